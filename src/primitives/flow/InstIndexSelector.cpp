@@ -144,7 +144,7 @@ void CInstIndexSelector::OnPropertyValue(int32_t passId, int)
         return;
     // An index the list does not hold keeps the current selection.
     const int32_t chosen = m_propertyItem->R2L_GetInt(passId, 0);
-    if (chosen >= -1 && chosen < static_cast<int32_t>(m_options.size()))
+    if (chosen >= -1 && chosen < static_cast<int32_t>(Options().size()))
         MarkSelected(chosen);
     FireOutputs(passId);
     if (IsInRootModule())
@@ -174,21 +174,26 @@ void CInstIndexSelector::DestroyPropertyControl()
 
 int32_t CInstIndexSelector::R2L_GetInt(int32_t, int index)
 {
-    if (index != kIndexOutput || m_selectedIndex < 0)
+    const int32_t selected = GetSelectedIndex();
+    if (index != kIndexOutput || selected < 0)
         return 0;
-    return m_selectedIndex;
+    return selected;
 }
 
 std::string CInstIndexSelector::R2L_GetString(int32_t, int index)
 {
-    if (index == kTextOutput)
-        return m_selectedIndex >= 0 && static_cast<size_t>(m_selectedIndex) < m_options.size()
-                   ? m_options[m_selectedIndex]
-                   : std::string();
-    std::string joined;
-    if (index == kJoinedOptions && m_inPanel)
-        JoinStrings(m_options, joined, ",", true);
-    return joined;
+    // A request of any thread reads the options and the selection that were in place together.
+    std::string answer;
+    ReadRows(
+        [&](const std::vector<std::string>& options, int32_t selected)
+        {
+            if (index == kTextOutput && selected >= 0 &&
+                static_cast<size_t>(selected) < options.size())
+                answer = options[static_cast<size_t>(selected)];
+            else if (index == kJoinedOptions && m_inPanel)
+                JoinStrings(options, answer, ",", true);
+        });
+    return answer;
 }
 
 void CInstIndexSelector::L2R_TriggerId(int32_t passId, int index)
@@ -226,38 +231,42 @@ bool CInstIndexSelector::RefreshOptions()
         return false;
     const std::string text = optionsInput->GetString(NewPassId());
     const bool sorted = sortInput->GetBoolean(NewPassId());
+    const bool followsName = nameInput->HasLinks();
+    const std::string name = followsName ? nameInput->GetString(NewPassId()) : std::string();
     // The text and the sort flag are remembered on both paths, so an unchanged list is
     // neither split again nor taken for a change.
     const bool listChanged = text != m_lastOptionsText || sorted != m_lastSorted;
     if (listChanged)
     {
-        m_options.clear();
-        SplitString(text, m_options, ",", true, true);
+        std::vector<std::string> options;
+        SplitString(text, options, ",", true, true);
         if (sorted)
-            std::sort(m_options.begin(), m_options.end());
+            std::sort(options.begin(), options.end());
+        SetOptions(std::move(options));
         m_lastOptionsText = text;
         m_lastSorted = sorted;
     }
 
-    const int32_t before = m_selectedIndex;
-    const auto count = static_cast<int32_t>(m_options.size());
+    const std::vector<std::string>& options = Options();
+    const int32_t before = GetSelectedIndex();
+    const auto count = static_cast<int32_t>(options.size());
     if (count == 0)
         MarkSelected(-1);
-    else if (m_selectedIndex < 0 || m_selectedIndex >= count)
+    else if (before < 0 || before >= count)
         MarkSelected(0);
 
-    if (nameInput->HasLinks())
+    if (followsName)
     {
-        const std::string name = nameInput->GetString(NewPassId());
-        const bool keeps = m_selectedIndex >= 0 && m_options[m_selectedIndex] == name;
+        const int32_t selected = GetSelectedIndex();
+        const bool keeps = selected >= 0 && options[static_cast<size_t>(selected)] == name;
         if (!name.empty() && !keeps)
         {
-            auto found = std::find(m_options.begin(), m_options.end(), name);
-            if (found != m_options.end())
-                MarkSelected(static_cast<int32_t>(found - m_options.begin()));
+            auto found = std::find(options.begin(), options.end(), name);
+            if (found != options.end())
+                MarkSelected(static_cast<int32_t>(found - options.begin()));
         }
     }
-    return listChanged || m_selectedIndex != before;
+    return listChanged || GetSelectedIndex() != before;
 }
 
 void CInstIndexSelector::FireOutputs(int32_t passId)

@@ -23,7 +23,7 @@ constexpr const char* kSettingNames[] = {
 CInstXSettings::CInstXSettings(CInstCustom* parent, platform::PointF position)
     : CInstOptionSelector(kTypeId, parent, position)
 {
-    m_options.assign(std::begin(kSettingNames), std::end(kSettingNames));
+    SetOptions({std::begin(kSettingNames), std::end(kSettingNames)});
 }
 
 std::string CInstXSettings::GetName()

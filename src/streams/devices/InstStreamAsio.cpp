@@ -87,6 +87,13 @@ int32_t ReadConnectorCount(platform::Archive& archive)
     return std::max(count, 0);
 }
 
+std::vector<std::string> AsioDriverNames()
+{
+    std::vector<std::string> names;
+    FillAsioDriverNames(names);
+    return names;
+}
+
 } // namespace
 
 // Both components ------------------------------------------------------------------------------
@@ -163,7 +170,7 @@ CInstStreamAsioIn::CInstStreamAsioIn(CInstCustom* parent, platform::PointF posit
       m_buffer(NewChannelBuffer())
 {
     m_colourBase = kColourBase;
-    FillAsioDriverNames(m_options);
+    SetOptions(AsioDriverNames());
     m_code.Use(kCodeName, kAsioInCode);
     BindFields();
     if (CSynth* engine = GetSynth())
@@ -349,7 +356,7 @@ int32_t CInstStreamAsioIn::R2L_GetOffset(int32_t, int index)
 void CInstStreamAsioIn::SelectOption(int32_t index, bool byUser)
 {
     CSynth* engine = GetSynth();
-    if (index < 0 || index >= int32_t(m_options.size()) || !engine)
+    if (index < 0 || index >= int32_t(Options().size()) || !engine)
         return;
     CInstAsioSelector::SelectOption(index, byUser);
     engine->StartAsio(true);
@@ -360,7 +367,7 @@ void CInstStreamAsioIn::SelectOption(int32_t index, bool byUser)
 
 void CInstStreamAsioIn::DeselectOption(int32_t index)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     CSynth* engine = GetSynth();
     if (engine && index == GetSelectedIndex())
@@ -406,8 +413,7 @@ CInstStreamAsioOut::CInstStreamAsioOut(CInstCustom* parent, platform::PointF pos
 {
     m_colourBase = kColourBase;
     m_roundedRight = false;
-    m_options.clear();
-    FillAsioDriverNames(m_options);
+    SetOptions(AsioDriverNames());
     RefreshChannelConnectors();
     if (CSynth* engine = GetSynth())
     {
@@ -584,7 +590,7 @@ bool CInstStreamAsioOut::L2R_StreamIsActive(int32_t, int)
 void CInstStreamAsioOut::SelectOption(int32_t index, bool byUser)
 {
     CSynth* engine = GetSynth();
-    const bool listed = index >= 0 && index < int32_t(m_options.size());
+    const bool listed = index >= 0 && index < int32_t(Options().size());
     // A listed choice that is not taken (no engine, or a load that may not start audio)
     // changes nothing the listing shows; an unlisted one still tells the listing.
     if (listed && (!engine || !MayStartWhileLoading(*engine)))
@@ -603,7 +609,7 @@ void CInstStreamAsioOut::SelectOption(int32_t index, bool byUser)
 
 void CInstStreamAsioOut::DeselectOption(int32_t index)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     if (CSynth* engine = GetSynth())
     {

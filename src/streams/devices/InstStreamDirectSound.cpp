@@ -105,7 +105,9 @@ CInstStreamDirectSoundIn::CInstStreamDirectSoundIn(int16_t typeId, CInstCustom* 
 {
     (void)kDirectSoundInRegistered;
     m_colourBase = kColourBase;
-    ListDirectSoundInputs(m_options, m_deviceIndices);
+    std::vector<std::string> names;
+    ListDirectSoundInputs(names, m_deviceIndices);
+    SetOptions(std::move(names));
     m_code.Use(kCodeName, kDirectSoundInCode);
     if (CCompiledCode* code = m_code.Get())
     {
@@ -249,7 +251,7 @@ int32_t CInstStreamDirectSoundIn::R2L_GetOffset(int32_t, int index)
 
 void CInstStreamDirectSoundIn::SelectOption(int32_t index, bool byUser)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     CInstOptionSelector::SelectOption(index, byUser);
     if (CSynth* engine = GetSynth())
@@ -262,7 +264,7 @@ void CInstStreamDirectSoundIn::SelectOption(int32_t index, bool byUser)
 
 void CInstStreamDirectSoundIn::DeselectOption(int32_t index)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     CInstOptionSelector::DeselectOption(index);
     if (CSynth* engine = GetSynth())
@@ -302,7 +304,9 @@ CInstStreamDirectSoundOut::CInstStreamDirectSoundOut(int16_t typeId, CInstCustom
 {
     m_colourBase = kColourBase;
     m_roundedRight = false;
-    ListDirectSoundOutputs(m_options, m_deviceIndices);
+    std::vector<std::string> names;
+    ListDirectSoundOutputs(names, m_deviceIndices);
+    SetOptions(std::move(names));
     if (CSynth* engine = GetSynth())
     {
         {
@@ -443,7 +447,7 @@ bool CInstStreamDirectSoundOut::L2R_StreamIsActive(int32_t, int)
 
 void CInstStreamDirectSoundOut::SelectOption(int32_t index, bool byUser)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     CSynth* engine = GetSynth();
     // A schematic that loads starts no audio unless the preference allows it; its String
@@ -463,7 +467,7 @@ void CInstStreamDirectSoundOut::SelectOption(int32_t index, bool byUser)
 
 void CInstStreamDirectSoundOut::DeselectOption(int32_t index)
 {
-    if (index < 0 || index >= int32_t(m_options.size()))
+    if (index < 0 || index >= int32_t(Options().size()))
         return;
     CInstOptionSelector::DeselectOption(index);
     if (CSynth* engine = GetSynth())

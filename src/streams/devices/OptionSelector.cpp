@@ -66,8 +66,12 @@ std::string FitOptionText(platform::Graphics& graphics, const std::string& text,
 
 CInstOptionSelector::CInstOptionSelector(int16_t typeId, CInstCustom* parent,
                                          platform::PointF position)
-    : CInst(typeId, parent, position), m_colourBase(kStyleOptionSelectorGroup)
+    : CInst(typeId, parent, position), m_colourBase(kStyleOptionSelectorGroup),
+      m_options(std::make_shared<const std::vector<std::string>>())
 {
+    auto rows = std::make_shared<Rows>();
+    rows->options = m_options;
+    m_rows.store(std::move(rows));
     Resize({14, 8});
 }
 
@@ -106,13 +110,11 @@ void CInstOptionSelector::Save(platform::Archive& archive)
     archive << m_width << m_height;
     if (m_singleSelection)
     {
-        archive << m_selectedIndex;
+        archive << GetSelectedIndex();
         return;
     }
-    archive << static_cast<int32_t>(CountSelected());
-    for (size_t i = 0; i < m_selected.size(); ++i)
-        if (m_selected[i] == 1)
-            archive << static_cast<int32_t>(i);
+    archive << CountSelected();
+    ForEachSelected([&](int32_t index) { archive << index; });
 }
 
 bool CInstOptionSelector::Resize(platform::PointF size)
@@ -151,14 +153,15 @@ void CInstOptionSelector::DrawBody(platform::Graphics* graphics, platform::Point
 {
     if (graphics == nullptr)
         return;
-    if (m_options.empty())
+    const std::shared_ptr<const Rows> rows = ShownRows();
+    if (rows->options->empty())
     {
         DrawEmptyText(*graphics, position, zoom);
         return;
     }
     // Only the rows the clip (pixels) shows are drawn: a long options text costs what the
     // window holds.
-    const auto count = static_cast<double>(m_options.size());
+    const auto count = static_cast<double>(rows->options->size());
     double first = 0;
     double end = count;
     if (clip != nullptr && zoom > 0)
@@ -172,11 +175,11 @@ void CInstOptionSelector::DrawBody(platform::Graphics* graphics, platform::Point
         }
     }
     for (auto i = static_cast<int32_t>(first); i < static_cast<int32_t>(end); ++i)
-        DrawRow(*graphics, position, zoom, i);
+        DrawRow(*graphics, *rows, position, zoom, i);
 }
 
-void CInstOptionSelector::DrawRow(platform::Graphics& graphics, platform::PointF position,
-                                  float zoom, int32_t index)
+void CInstOptionSelector::DrawRow(platform::Graphics& graphics, const Rows& rows,
+                                  platform::PointF position, float zoom, int32_t index)
 {
     const platform::RectF row = GetRowRect(index);
     const float left = (position.X + row.X) * zoom;
@@ -202,7 +205,7 @@ void CInstOptionSelector::DrawRow(platform::Graphics& graphics, platform::PointF
     }
     path.CloseFigure();
 
-    const int32_t state = IsSelected(index)         ? kStyleSelectorStateSelected
+    const int32_t state = IsSelectedIn(rows, index) ? kStyleSelectorStateSelected
                           : IsOptionDisabled(index) ? kStyleSelectorStateDisabled
                                                     : kStyleSelectorStateNormal;
     platform::SolidBrush fill{platform::Color(
@@ -224,11 +227,11 @@ void CInstOptionSelector::DrawRow(platform::Graphics& graphics, platform::PointF
     std::unique_ptr<platform::Font> font =
         CreateUiFont(selected ? kFontSelected : kFontRegular, kTextSize * zoom);
     CSmoothingScope smoothing(graphics, false);
-    DrawStringInRect(graphics, textRect,
-                     FitOptionText(graphics, m_options[index], font.get(), textRect.Width, zoom),
-                     font.get(),
-                     SettingColour(SelectorStyleId(m_colourBase, state, kStyleSelectorPartText)),
-                     m_roundedRight ? 0 : 2, 0, false);
+    DrawStringInRect(
+        graphics, textRect,
+        FitOptionText(graphics, (*rows.options)[index], font.get(), textRect.Width, zoom),
+        font.get(), SettingColour(SelectorStyleId(m_colourBase, state, kStyleSelectorPartText)),
+        m_roundedRight ? 0 : 2, 0, false);
 }
 
 void CInstOptionSelector::DrawEmptyText(platform::Graphics& graphics, platform::PointF position,
@@ -251,7 +254,7 @@ void CInstOptionSelector::OnMouse(CMouseEventInfo& event)
     if (event.m_kind != kMouseLeftDown)
         return;
     const platform::PointF relative{event.m_point.X - float(m_x), event.m_point.Y - float(m_y)};
-    for (int32_t i = 0; i < static_cast<int32_t>(m_options.size()); ++i)
+    for (int32_t i = 0; i < static_cast<int32_t>(Options().size()); ++i)
     {
         if (!GetRowRect(i).Contains(relative))
             continue;
@@ -263,10 +266,10 @@ void CInstOptionSelector::OnMouse(CMouseEventInfo& event)
 
 CMouseTarget* CInstOptionSelector::GetMouseTarget(platform::PointF point)
 {
-    if (m_options.empty())
+    if (Options().empty())
         return nullptr;
     const platform::RectF first = GetRowRect(0);
-    const platform::RectF last = GetRowRect(static_cast<int32_t>(m_options.size()) - 1);
+    const platform::RectF last = GetRowRect(static_cast<int32_t>(Options().size()) - 1);
     const platform::RectF rows{first.X, first.Y, first.Width, last.Y + last.Height - first.Y};
     if (!rows.Contains(point))
         return nullptr;
@@ -281,10 +284,16 @@ void CInstOptionSelector::SelectOption(int32_t index, bool)
 
 void CInstOptionSelector::DeselectOption(int32_t index)
 {
-    if (m_singleSelection)
-        m_selectedIndex = -1;
-    else if (index >= 0 && static_cast<size_t>(index) < m_selected.size())
-        m_selected[index] = 0;
+    if (m_singleSelection ? GetSelectedIndex() == -1 : !IsSelected(index))
+        return;
+    EditRows(
+        [&](Rows& rows)
+        {
+            if (m_singleSelection)
+                rows.selectedIndex = -1;
+            else
+                rows.marks[static_cast<size_t>(index)] = 0;
+        });
 }
 
 bool CInstOptionSelector::IsOptionDisabled(int32_t)
@@ -299,30 +308,48 @@ std::string CInstOptionSelector::GetEmptyText()
 
 float CInstOptionSelector::GetBodyHeight()
 {
-    const size_t count = m_options.size();
+    const size_t count = ShownRows()->options->size();
     return count < 2 ? 5.0f : 2.0f * float(count) + 3;
+}
+
+void CInstOptionSelector::SetOptions(std::vector<std::string> options)
+{
+    m_options = std::make_shared<const std::vector<std::string>>(std::move(options));
+    EditRows([&](Rows& rows) { rows.options = m_options; });
+}
+
+template <typename Edit> void CInstOptionSelector::EditRows(const Edit& edit)
+{
+    auto rows = std::make_shared<Rows>(*ShownRows());
+    edit(*rows);
+    m_rows.store(std::move(rows));
+}
+
+bool CInstOptionSelector::IsSelectedIn(const Rows& rows, int32_t index) const
+{
+    if (m_singleSelection)
+        return index == rows.selectedIndex;
+    return index >= 0 && static_cast<size_t>(index) < rows.marks.size() &&
+           rows.marks[static_cast<size_t>(index)] == 1;
 }
 
 int32_t CInstOptionSelector::GetSelectedIndex() const
 {
-    if (m_singleSelection)
-        return m_selectedIndex;
-    auto found = std::find(m_selected.begin(), m_selected.end(), 1);
-    return found == m_selected.end() ? -1 : static_cast<int32_t>(found - m_selected.begin());
+    int32_t first = -1;
+    ReadRows([&](const std::vector<std::string>&, int32_t selected) { first = selected; });
+    return first;
 }
 
 int32_t CInstOptionSelector::CountSelected() const
 {
-    if (m_singleSelection)
-        return m_selectedIndex != -1 ? 1 : 0;
-    return static_cast<int32_t>(std::count(m_selected.begin(), m_selected.end(), 1));
+    int32_t count = 0;
+    ForEachSelected([&](int32_t) { ++count; });
+    return count;
 }
 
 bool CInstOptionSelector::IsSelected(int32_t index) const
 {
-    if (m_singleSelection)
-        return index == m_selectedIndex;
-    return index >= 0 && static_cast<size_t>(index) < m_selected.size() && m_selected[index] == 1;
+    return IsSelectedIn(*ShownRows(), index);
 }
 
 void CInstOptionSelector::ToggleOption(int32_t index)
@@ -335,21 +362,25 @@ void CInstOptionSelector::ToggleOption(int32_t index)
 
 void CInstOptionSelector::MarkSelected(int32_t index)
 {
-    if (m_singleSelection)
-    {
-        m_selectedIndex = index;
+    if (m_singleSelection ? index == GetSelectedIndex() : index < 0 || IsSelected(index))
         return;
-    }
-    if (index < 0)
-        return;
-    if (static_cast<size_t>(index) >= m_selected.size())
-        m_selected.resize(static_cast<size_t>(index) + 1, 0);
-    m_selected[index] = 1;
+    EditRows(
+        [&](Rows& rows)
+        {
+            if (m_singleSelection)
+            {
+                rows.selectedIndex = index;
+                return;
+            }
+            if (static_cast<size_t>(index) >= rows.marks.size())
+                rows.marks.resize(static_cast<size_t>(index) + 1, 0);
+            rows.marks[static_cast<size_t>(index)] = 1;
+        });
 }
 
 void CInstOptionSelector::ClearSelection()
 {
-    if (m_selectedIndex == -1)
+    if (ShownRows()->selectedIndex == -1)
         return;
     MarkSelected(-1);
     if (GetRunMode() == 1)

@@ -8,7 +8,9 @@
 #include "graph/Inst.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,10 +63,35 @@ public:
     // 5 for fewer than two options, else 2 x count + 3.
     virtual float GetBodyHeight();
 
-    // Single mode: the selected index; multi mode: the lowest selected one; -1 for none.
+    // The options, for the holder of the audio mutex (or the constructor), which alone replaces
+    // them; valid until it does.
+    const std::vector<std::string>& Options() const { return *m_options; }
+    // Replaces the options whole.
+    void SetOptions(std::vector<std::string> options);
+    // The selection, on any thread. Single mode: the selected index; multi mode: the lowest
+    // selected one; -1 for none.
     int32_t GetSelectedIndex() const;
     int32_t CountSelected() const;
     bool IsSelected(int32_t index) const;
+    // Calls visit with each selected index, in order, on any thread.
+    template <typename Visit> void ForEachSelected(const Visit& visit) const
+    {
+        ForEachSelectedIn(*ShownRows(), visit);
+    }
+    // Calls read with the options and the selected index (as GetSelectedIndex) that were in
+    // place together, on any thread.
+    template <typename Read> void ReadRows(const Read& read) const
+    {
+        const std::shared_ptr<const Rows> rows = ShownRows();
+        int32_t first = -1;
+        ForEachSelectedIn(*rows,
+                          [&](int32_t index)
+                          {
+                              if (first == -1)
+                                  first = index;
+                          });
+        read(*rows->options, first);
+    }
     // Deselects a selected option; selects an unselected one unless it is disabled.
     void ToggleOption(int32_t index);
     // The base SelectOption without the virtual call: sets the selection without the
@@ -81,9 +108,6 @@ public:
 
     float m_width = 12;
     float m_height = 8;
-    std::vector<std::string> m_options;
-    std::vector<uint8_t> m_selected;
-    int32_t m_selectedIndex = -1;
     bool m_roundedRight = true;
     bool m_singleSelection = true;
     float m_textIndent = 0;
@@ -91,9 +115,41 @@ public:
     int32_t m_colourBase;
 
 private:
+    // The options and the selection as one value: a pass that changes them (under the audio
+    // mutex) puts a new one in place, and a paint or a request of any thread reads the one it
+    // finds, whole, without the mutex.
+    struct Rows
+    {
+        std::shared_ptr<const std::vector<std::string>> options;
+        // Multi mode: one byte for each index up to the highest ever selected.
+        std::vector<uint8_t> marks;
+        int32_t selectedIndex = -1;
+    };
+
+    std::shared_ptr<const Rows> ShownRows() const { return m_rows.load(); }
+    // For the holder of the audio mutex: puts the rows edit makes of a copy in place.
+    template <typename Edit> void EditRows(const Edit& edit);
+    bool IsSelectedIn(const Rows& rows, int32_t index) const;
+    template <typename Visit> void ForEachSelectedIn(const Rows& rows, const Visit& visit) const
+    {
+        if (m_singleSelection)
+        {
+            if (rows.selectedIndex != -1)
+                visit(rows.selectedIndex);
+            return;
+        }
+        for (size_t index = 0; index < rows.marks.size(); ++index)
+            if (rows.marks[index] == 1)
+                visit(static_cast<int32_t>(index));
+    }
+
     // Left edge of the rows: 0.5 with rounded right ends, 2 with rounded left ends.
     float RowLeft() const { return m_roundedRight ? 0.5f : 2.0f; }
-    void DrawRow(platform::Graphics& graphics, platform::PointF position, float zoom,
-                 int32_t index);
+    void DrawRow(platform::Graphics& graphics, const Rows& rows, platform::PointF position,
+                 float zoom, int32_t index);
     void DrawEmptyText(platform::Graphics& graphics, platform::PointF position, float zoom);
+
+    // The owner's options, which the rows in place share.
+    std::shared_ptr<const std::vector<std::string>> m_options;
+    std::atomic<std::shared_ptr<const Rows>> m_rows;
 };

@@ -12,7 +12,7 @@ CInstMidiDeviceSelector<Side>::CInstMidiDeviceSelector(int16_t typeId, CInstCust
     m_colourBase = colourBase;
     m_singleSelection = false;
     if (CSynth* engine = GetSynth())
-        m_options = Side::Names(*engine);
+        SetOptions(Side::Names(*engine));
     OnAttach();
     AddToModuleAttachList();
 }
@@ -48,22 +48,13 @@ template <class Side> void CInstMidiDeviceSelector<Side>::OnDetach()
 
 template <class Side> void CInstMidiDeviceSelector<Side>::OnAttach()
 {
-    if (m_singleSelection)
+    // Each selected device is claimed again: the selections a claim refuses stay cleared.
+    std::vector<int32_t> selected;
+    ForEachSelected([&](int32_t index) { selected.push_back(index); });
+    for (int32_t index : selected)
     {
-        const int32_t index = m_selectedIndex;
-        m_selectedIndex = -1;
-        if (index >= 0)
-            ToggleOption(index);
-    }
-    else
-    {
-        for (size_t index = 0; index < m_selected.size(); ++index)
-        {
-            if (!m_selected[index])
-                continue;
-            m_selected[index] = 0;
-            ToggleOption(int32_t(index));
-        }
+        CInstOptionSelector::DeselectOption(index);
+        ToggleOption(index);
     }
     Side::Listener::Register();
 }
@@ -126,10 +117,8 @@ void CInstMidiOutputSelector::L2R_MidiEvent(int32_t, const CMidiMessage& message
         return;
     if (m_singleSelection)
     {
-        engine->SendMidiOutput(m_selectedIndex, message);
+        engine->SendMidiOutput(GetSelectedIndex(), message);
         return;
     }
-    for (size_t index = 0; index < m_selected.size(); ++index)
-        if (m_selected[index])
-            engine->SendMidiOutput(int32_t(index), message);
+    ForEachSelected([&](int32_t index) { engine->SendMidiOutput(index, message); });
 }

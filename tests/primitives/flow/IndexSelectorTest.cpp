@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <thread>
 
 namespace index_selector_test
@@ -116,7 +119,7 @@ TEST(IndexSelector, SplitsTheOptionsText)
         SelectorBench bench;
         bench.sort->boolValue = c.sorted;
         bench.Offer(c.text);
-        EXPECT_EQ(bench.selector->m_options, c.options) << c.text;
+        EXPECT_EQ(bench.selector->Options(), c.options) << c.text;
     }
 }
 
@@ -124,10 +127,10 @@ TEST(IndexSelector, AnEmptyListSelectsNothing)
 {
     SelectorBench bench;
     bench.Offer("a,b");
-    EXPECT_EQ(bench.selector->m_selectedIndex, 0);
+    EXPECT_EQ(bench.selector->GetSelectedIndex(), 0);
     EXPECT_EQ(bench.selector->R2L_GetString(1, 1), "a");
     bench.Offer("");
-    EXPECT_EQ(bench.selector->m_selectedIndex, -1);
+    EXPECT_EQ(bench.selector->GetSelectedIndex(), -1);
     EXPECT_EQ(bench.selector->R2L_GetInt(2, 0), 0);
     EXPECT_EQ(bench.selector->R2L_GetString(2, 1), "");
     EXPECT_EQ(bench.selector->GetEmptyText(), "<no options>");
@@ -171,7 +174,7 @@ TEST(IndexSelector, ANameSelectsItsFirstOptionUnlessTheSelectionHasIt)
         bench.selector->SelectOption(step.selectBefore, false);
         bench.name->stringValue = step.name;
         bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 2);
-        EXPECT_EQ(bench.selector->m_selectedIndex, step.selected) << step.name;
+        EXPECT_EQ(bench.selector->GetSelectedIndex(), step.selected) << step.name;
     }
 }
 
@@ -192,15 +195,15 @@ TEST(IndexSelector, OutputsFireOncePerPassAndOnlyOnAChange)
     bench.selector->L2R_TriggerId(500, 0);
     ASSERT_EQ(bench.outputs->triggers.size(), 4u);
     EXPECT_EQ(bench.outputs->triggers.back().passId, 500);
-    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"f"}));
+    EXPECT_EQ(bench.selector->Options(), (std::vector<std::string>{"f"}));
     // The sort flag alone is a change of the list.
     bench.Offer("b,a");
     bench.sort->boolValue = true;
     bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 1);
-    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(bench.selector->Options(), (std::vector<std::string>{"a", "b"}));
     bench.sort->boolValue = false;
     bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 1);
-    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(bench.selector->Options(), (std::vector<std::string>{"b", "a"}));
 }
 
 TEST(IndexSelector, AClickFiresBothOutputsWithAFreshPassId)
@@ -317,7 +320,7 @@ TEST(IndexSelector, AnIndexTheListDoesNotHoldKeepsTheSelection)
     {
         control.choice->intValue = row.chosen;
         bench.selector->OnPropertyValue(bench.selector->NewPassId(), 0);
-        EXPECT_EQ(bench.selector->m_selectedIndex, row.selected) << row.chosen;
+        EXPECT_EQ(bench.selector->GetSelectedIndex(), row.selected) << row.chosen;
     }
 }
 
@@ -470,6 +473,55 @@ TEST(IndexSelector, OptionsOfferedByAGuiTickAndABlockAtOnceAreSplitOneAtATime)
     gui.join();
     CentralTicker<IWindowsTicker<10>>::Get().Remove(&ticker);
     EXPECT_EQ(foreign, 0) << "a block read an option of the tick's list";
+}
+
+// Host automation offers a short and a long list in the blocks while the schematic is painted
+// and a readout painted beside it reads the selected text: each paint draws one list whole.
+TEST(IndexSelector, APaintDrawsOneListWholeWhileBlocksOfferOthers)
+{
+    SelectorBench bench;
+    std::string longList;
+    for (int i = 0; i < 40; ++i)
+        longList += "option " + std::to_string(i) + ",";
+    const std::string shortList = "a,b,c";
+    bench.Offer(shortList);
+    std::atomic<bool> painted{false};
+    std::thread blocks(
+        [&]
+        {
+            for (int round = 0; !painted; ++round)
+            {
+                AudioEngineGuard block;
+                bench.Offer(round % 2 == 0 ? longList : shortList);
+            }
+        });
+    const platform::RectF clip{0, 0, 1920, 1080};
+    std::set<size_t> rowCounts;
+    int foreign = 0;
+    // Until the paints have met both lists, for a minute at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int paint = 0;
+         paint < 200 || (rowCounts.size() < 2 && std::chrono::steady_clock::now() < deadline);
+         ++paint)
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        platform::RecordingGraphics graphics;
+        bench.schematic.root->DrawContent(&graphics, {0, 0}, 1.0f, &clip, 0, {}, {}, nullptr);
+        size_t texts = 0;
+        for (const auto& record : graphics.GetRecords())
+            texts += record.kind == platform::RecordingGraphics::Kind::Text ? 1 : 0;
+        rowCounts.insert(texts);
+        std::lock_guard drawing(bench.schematic.synth.m_redrawMutex);
+        const std::string text = bench.selector->R2L_GetString(0, 1);
+        if (text != "a" && text != "option 0")
+            ++foreign;
+    }
+    painted = true;
+    blocks.join();
+    EXPECT_EQ(foreign, 0);
+    // Each paint draws the rows of one list and the same other texts.
+    ASSERT_EQ(rowCounts.size(), 2u) << "the paints met only one of the lists";
+    EXPECT_EQ(*rowCounts.rbegin() - *rowCounts.begin(), 37u);
 }
 
 } // namespace index_selector_test

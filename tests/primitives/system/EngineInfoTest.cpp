@@ -89,8 +89,8 @@ TEST_F(EngineInfo, SetSampleRateDoesNothingAtTheCurrentRateOrOnItsValueInput)
 TEST_F(EngineInfo, TheSettingsComponentAnswersEachOption)
 {
     auto* settings = Add<CInstXSettings>();
-    ASSERT_EQ(settings->m_options.size(), 6u);
-    EXPECT_EQ(settings->m_options[2], "ASIO Frames Prefered Size");
+    ASSERT_EQ(settings->Options().size(), 6u);
+    EXPECT_EQ(settings->Options()[2], "ASIO Frames Prefered Size");
     EXPECT_EQ(settings->R2L_GetFloat(1, 0), 0); // no choice
     const std::pair<int32_t, float> cases[] = {{0, 8}, {1, 44100}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
     for (auto [option, value] : cases)

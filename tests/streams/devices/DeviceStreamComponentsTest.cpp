@@ -77,7 +77,7 @@ TEST_F(DeviceComponents, AsioInputConnectorsFollowTheDriversChannelsKeepingLinke
     driver->inputs = 8;
     secondDriver->inputs = 2;
     auto* input = Add<CInstStreamAsioIn>();
-    EXPECT_EQ(input->m_options, (std::vector<std::string>{"Null Driver", "Second"}));
+    EXPECT_EQ(input->Options(), (std::vector<std::string>{"Null Driver", "Second"}));
     EXPECT_EQ(input->GetEmptyText(), "<no devices>");
     input->ToggleOption(0);
     ASSERT_EQ(Running(), kAsioRunning);
@@ -123,7 +123,7 @@ TEST_F(DeviceComponents, ALoadWithoutDriversKeepsTheStoredConnectorsAndTheirLink
     ASSERT_NE(copy, nullptr);
     auto* loaded = dynamic_cast<CInstStreamAsioIn*>(copy);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(loaded->m_options.empty());
+    EXPECT_TRUE(loaded->Options().empty());
     ASSERT_EQ(loaded->m_outputs.size(), 4u);
     EXPECT_EQ(Types(loaded->m_outputs), std::vector<int>(4, kCtMono));
     RecordingInst* probe = schematic.Add(1, 0, kCtMono);
@@ -229,7 +229,7 @@ TEST_F(DeviceComponents, OutputsChosenWhileLoadingWithoutStartAudioStartNothing)
         EXPECT_GT(text->triggers.size(), c.toldOfIgnoredChoice);
         // A choice beyond the options changes nothing.
         const size_t told = text->triggers.size();
-        output->SelectOption(int32_t(output->m_options.size()), false);
+        output->SelectOption(int32_t(output->Options().size()), false);
         EXPECT_EQ(output->GetSelectedIndex(), 0);
         EXPECT_EQ(text->triggers.size(), told + c.toldOfUnlistedChoice);
         engine().StopAsio(true);
@@ -448,7 +448,7 @@ TEST_F(DeviceComponents, ChannelNamesComeFromTheRunningDevice)
 TEST_F(DeviceComponents, DirectSoundInputCodeSpreadsEachFrameOverBothOutputs)
 {
     auto* input = AddById<CInstStreamDirectSoundIn>(CInstStreamDirectSoundIn::kTypeId);
-    EXPECT_EQ(input->m_options, (std::vector<std::string>{"line", "microphone"}));
+    EXPECT_EQ(input->Options(), (std::vector<std::string>{"line", "microphone"}));
     EXPECT_EQ(input->GetDeviceIndices(), (std::vector<int32_t>{2, 3}));
     ASSERT_FALSE(input->GetCode()->m_hasError);
     int32_t offset = 12608;
@@ -553,13 +553,13 @@ TEST(DirectSoundAlsaNull, TheOutputComponentRendersWholeBlocksOnTheNullDevice)
         auto* output = new CInstStreamDirectSoundOut(CInstStreamDirectSoundOut::kTypeId,
                                                      schematic.root, {2, 2});
         schematic.root->m_content->AddComponent(output);
-        const auto found = std::find(output->m_options.begin(), output->m_options.end(), "null");
-        if (found == output->m_options.end())
+        const auto found = std::find(output->Options().begin(), output->Options().end(), "null");
+        if (found == output->Options().end())
         {
             ResetDirectSoundDevices();
             GTEST_SKIP() << "ALSA lists no \"null\" PCM here";
         }
-        const int32_t option = int32_t(found - output->m_options.begin());
+        const int32_t option = int32_t(found - output->Options().begin());
         output->ToggleOption(option);
         ASSERT_EQ(GetAudioDeviceState().running.load(), kDirectSoundRunning);
         CDirectSound* stream = GetDirectSoundStream();

@@ -22,8 +22,10 @@ public:
     TestDeviceSelector(CInstCustom* parent, int32_t options)
         : CInstOptionSelector(0, parent, platform::PointF{0, 0})
     {
+        std::vector<std::string> names;
         for (int32_t i = 0; i < options; ++i)
-            m_options.push_back("Device " + std::to_string(i));
+            names.push_back("Device " + std::to_string(i));
+        SetOptions(std::move(names));
         m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
         m_outputs.back()->SetType(kCtString);
     }

@@ -41,7 +41,7 @@ protected:
     {
         auto* selector = new TestSelector(schematic.root, {10, 20});
         schematic.root->m_content->AddComponent(selector);
-        selector->m_options = std::move(options);
+        selector->SetOptions(std::move(options));
         selector->m_singleSelection = single;
         return selector;
     }
@@ -180,7 +180,9 @@ TEST_F(OptionSelector, MultiModeKeepsAByteArray)
 {
     TestSelector* selector = Make({"a", "b", "c"}, false);
     selector->SelectOption(7, false);
-    EXPECT_EQ(selector->m_selected, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+    std::vector<int32_t> selected;
+    selector->ForEachSelected([&](int32_t index) { selected.push_back(index); });
+    EXPECT_EQ(selected, (std::vector<int32_t>{7}));
     EXPECT_EQ(selector->GetSelectedIndex(), 7);
     EXPECT_EQ(selector->CountSelected(), 1);
     selector->SelectOption(-1, false);

@@ -157,7 +157,7 @@ TEST_F(MidiDeviceComponents, OutSelectSendsToItsDevice)
 TEST_F(MidiDeviceComponents, InputSelectorTicksWhatItCanClaimAndMergesTheInputs)
 {
     auto* selector = Add<CInstMidiInputSelector>();
-    EXPECT_EQ(selector->m_options,
+    EXPECT_EQ(selector->Options(),
               (std::vector<std::string>{"PC Keyboard", "Loopback 1", "Loopback 2"}));
     EXPECT_FALSE(selector->m_singleSelection);
     EXPECT_EQ(selector->m_colourBase, 290);
@@ -207,7 +207,7 @@ TEST_F(MidiDeviceComponents, OutputSelectorSendsToEveryTickedOutputInOrder)
 TEST_F(MidiDeviceComponents, SelectorWithoutEngineShowsNoDevices)
 {
     auto* selector = new CInstMidiInputSelector(nullptr, {0, 0});
-    EXPECT_TRUE(selector->m_options.empty());
+    EXPECT_TRUE(selector->Options().empty());
     EXPECT_EQ(selector->GetEmptyText(), "<no devices>");
     EXPECT_TRUE(selector->IsOptionDisabled(0));
     selector->SelectOption(0, true);
