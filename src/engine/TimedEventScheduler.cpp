@@ -458,11 +458,12 @@ void CTimedEventScheduler::RunDueGuiEvents()
 {
     if (!m_stopped.load(std::memory_order_relaxed))
     {
+        const uint32_t passStart = m_clock.GetMilliseconds();
         int32_t executed = 0;
-        bool marked = false;
         while (executed < m_passEventCap)
         {
             CTimedEventBase* event = nullptr;
+            int32_t ranInBacklog = 0;
             {
                 // Due when the clock has moved past the event's time.
                 double now = GetTime();
@@ -474,6 +475,12 @@ void CTimedEventScheduler::RunDueGuiEvents()
                     std::pop_heap(heap.begin(), heap.end(), RunsAfter);
                     event = heap.back();
                     heap.pop_back();
+                    ranInBacklog = ++m_guiBacklogRun;
+                }
+                else
+                {
+                    m_guiBacklogRun = 0;
+                    m_guiBacklogMarked.store(false, std::memory_order_relaxed);
                 }
             }
             if (!event)
@@ -485,17 +492,22 @@ void CTimedEventScheduler::RunDueGuiEvents()
                 event->Execute();
             }
             ++executed;
-            // Here only the first script component past the limit is marked per pass.
-            if (executed > m_eventLimit && !marked)
+            // Here only the first script component past the limit is marked per backlog.
+            if (ranInBacklog > m_eventLimit && !m_guiBacklogMarked.load(std::memory_order_relaxed))
             {
                 if (IScriptComponent* script =
                         GetEngineGraphSeam().AsScriptComponent(event->GetComponent()))
                 {
                     script->SetErrorState(true, true);
-                    marked = true;
+                    m_guiBacklogMarked.store(true, std::memory_order_relaxed);
                 }
             }
             DeleteTimedEvent(event, false);
+            // A thread that waits for the GUI lock (the host's editor calls, its close) takes
+            // it before the rest, which waits for the next pass.
+            if (m_clock.GetMilliseconds() - passStart >= m_guiPassMilliseconds &&
+                lockorder::CountWaiting(lockorder::kGuiRank) > 0)
+                break;
         }
     }
     if (m_afterGuiPass)

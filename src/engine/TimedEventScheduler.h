@@ -60,6 +60,14 @@ public:
     // Events per pass after which a pass stops taking events; the rest wait for the next pass,
     // so events that keep queueing themselves for now cannot hold a thread forever.
     static constexpr int32_t kPassEventCap = 100000;
+    // Milliseconds of the engine's clock after which a GUI pass takes no further event while
+    // a thread waits for the GUI lock; the rest wait for the next pass (the GUI thread's next
+    // tick, 10 ms on). The GUI lock is held for the whole pass: a backlog (a flood of deferred
+    // MIDI, a trigger that clears a large buffer each time) thus keeps the host's editor calls
+    // and its close waiting this long and one event at most, not for the backlog. Shorter
+    // than a frame of the display; long enough for many events between two waiters. Without a
+    // waiter the pass runs every due event, as its callers expect.
+    static constexpr uint32_t kGuiPassMilliseconds = 5;
     // Room each queue keeps from the start, so that the events the audio thread queues find
     // room without an allocation in all but a flood.
     static constexpr size_t kQueueReserve = 4096;
@@ -109,7 +117,9 @@ public:
     // code never runs beside a render pass.
     void OnTimerTick();
     // GUI thread: runs the GUI events whose time the clock has passed, each holding the audio
-    // mutex, then the after-pass step (the engine's redraw flush) without it, stopped or not.
+    // mutex (for kGuiPassMilliseconds of the engine's clock at most, one event at least, while
+    // a thread waits for the GUI lock), then the after-pass step (the engine's redraw flush)
+    // without it, stopped or not.
     void RunDueGuiEvents();
     void SetAfterGuiPass(std::function<void()> step) { m_afterGuiPass = std::move(step); }
 
@@ -133,6 +143,7 @@ public:
 
     int32_t m_eventLimit = kEventLimit;
     int32_t m_passEventCap = kPassEventCap;
+    uint32_t m_guiPassMilliseconds = kGuiPassMilliseconds;
 
 private:
     struct Queue
@@ -175,5 +186,10 @@ private:
     std::unique_ptr<platform::IPeriodicTimer> m_timer;
     // The GUI queue's consumer lock; never taken on the audio thread.
     mutable RankedMutex m_guiHeapMutex{lockorder::kLeafRank, "scheduler's GUI heap mutex"};
+    // Under the GUI heap mutex: GUI events run since a pass last found none due. A backlog that
+    // several passes share counts as one towards the event limit.
+    int32_t m_guiBacklogRun = 0;
+    // Whether a script component was marked in that backlog; only the first one is.
+    std::atomic<bool> m_guiBacklogMarked{false};
     std::function<void()> m_afterGuiPass;
 };

@@ -5,6 +5,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/LockWaiters.h"
 #include "script/RubyInterpreter.h"
 #include "support/WaitFor.h"
@@ -19,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -422,6 +424,113 @@ TEST_F(SchedulerTest, GuiPassMarksOnlyTheFirstScriptComponentPastTheLimit)
     Scheduler().RunDueGuiEvents();
     EXPECT_TRUE(first.errorState);
     EXPECT_FALSE(second.errorState);
+    EXPECT_EQ(Scheduler().GetGuiQueueSize(), 0u);
+}
+
+// An event of a component that takes a millisecond of the engine's clock.
+class SlowEvent : public CTimedEventBase
+{
+public:
+    SlowEvent(CInst* target, platform::ManualClock& clock, int& ran)
+        : CTimedEventBase(target, -1.0), m_clock(clock), m_ran(ran)
+    {
+    }
+    void Execute() override
+    {
+        m_clock.Advance(1);
+        ++m_ran;
+    }
+
+private:
+    platform::ManualClock& m_clock;
+    int& m_ran;
+};
+
+// The test's thread holds the GUI lock, as the GUI thread does for its passes, while another
+// thread waits for it (the host's editor call).
+class GuiLockWaiter
+{
+public:
+    GuiLockWaiter() : m_held(platform::GuiThread::Get().GetGuiMutex())
+    {
+        m_waiter = std::thread(
+            [] { std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex()); });
+        EXPECT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kGuiRank) > 0; }));
+    }
+    ~GuiLockWaiter()
+    {
+        m_held.unlock();
+        m_waiter.join();
+    }
+    GuiLockWaiter(const GuiLockWaiter&) = delete;
+    GuiLockWaiter& operator=(const GuiLockWaiter&) = delete;
+
+private:
+    std::unique_lock<RankedMutex> m_held;
+    std::thread m_waiter;
+};
+
+// While a thread waits for the GUI lock, a backlog of GUI events runs a pass's time at a time,
+// the redraw flush after each pass; without one, a pass runs the whole backlog.
+TEST_F(SchedulerTest, AGuiPassStopsAfterItsTimeWhileAThreadWaitsForTheGuiLock)
+{
+    const int perPass = int(CTimedEventScheduler::kGuiPassMilliseconds);
+    for (bool waiting : {true, false})
+    {
+        SCOPED_TRACE(waiting ? "a thread waits" : "none waits");
+        int ran = 0;
+        int afterPass = 0;
+        Scheduler().SetAfterGuiPass([&]() { ++afterPass; });
+        for (int i = 0; i < 3 * perPass; ++i)
+            m_synth->ScheduleGuiEvent(new SlowEvent(nullptr, m_clock, ran));
+        std::optional<GuiLockWaiter> waiter;
+        if (waiting)
+            waiter.emplace();
+        for (int pass = 1; pass <= 3; ++pass)
+        {
+            Scheduler().RunDueGuiEvents();
+            const int expected = waiting ? pass * perPass : 3 * perPass;
+            EXPECT_EQ(ran, expected);
+            EXPECT_EQ(afterPass, pass);
+            EXPECT_EQ(Scheduler().GetGuiQueueSize(), size_t(3 * perPass - expected));
+        }
+        Scheduler().SetAfterGuiPass({});
+    }
+}
+
+// The event limit counts a script component's flood over every pass it takes, so a flood
+// that the passes' time cuts up (a thread waits for the GUI lock) still switches the component
+// off; a backlog run to its end starts the count again.
+TEST_F(SchedulerTest, AFloodSpreadOverSeveralGuiPassesStillMarksItsScriptComponent)
+{
+    FakeScriptComponent script;
+    FakeComponent component{"script", m_synth.get(), kTypeIdRubyEdit, &script};
+    CInst* target = AsGraph<CInst>(&component);
+    const int perPass = int(CTimedEventScheduler::kGuiPassMilliseconds);
+    Scheduler().m_eventLimit = perPass + 1;
+    GuiLockWaiter waiter;
+    int ran = 0;
+    for (int i = 0; i < perPass + 1; ++i)
+        m_synth->ScheduleGuiEvent(new SlowEvent(target, m_clock, ran));
+    Scheduler().RunDueGuiEvents();
+    Scheduler().RunDueGuiEvents();
+    EXPECT_EQ(ran, perPass + 1);
+    EXPECT_FALSE(script.errorState);
+    // Once the queue has run dry, a flood of the limit's size marks nothing.
+    Scheduler().RunDueGuiEvents();
+    for (int i = 0; i < perPass + 1; ++i)
+        m_synth->ScheduleGuiEvent(new SlowEvent(target, m_clock, ran));
+    for (int pass = 0; pass < 3; ++pass)
+        Scheduler().RunDueGuiEvents();
+    EXPECT_FALSE(script.errorState);
+    // One event past the limit, two passes on.
+    for (int i = 0; i < perPass + 2; ++i)
+        m_synth->ScheduleGuiEvent(new SlowEvent(target, m_clock, ran));
+    Scheduler().RunDueGuiEvents();
+    EXPECT_FALSE(script.errorState);
+    Scheduler().RunDueGuiEvents();
+    EXPECT_TRUE(script.errorState);
+    EXPECT_TRUE(script.lastNotify);
     EXPECT_EQ(Scheduler().GetGuiQueueSize(), 0u);
 }
 
