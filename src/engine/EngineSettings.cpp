@@ -106,23 +106,26 @@ void CEngineSettings::FreeDll(const std::string& path, CInstCustom* root)
 {
     if (IsExportedRunMode())
         return;
+    // The components let go of the library's functions first, each once its running call has
+    // returned, so that no thread is inside the library when it goes.
+    if (root)
+    {
+        IEngineGraphSeam& graph = GetEngineGraphSeam();
+        std::vector<CInst*> components;
+        components.reserve(kDllComponentReserve);
+        graph.CollectComponentsOfType(root, kTypeIdExternalDll, components);
+        for (CInst* component : components)
+        {
+            IExternalDllComponent* dll = graph.AsExternalDll(component);
+            if (dll && dll->GetDllPath() == path)
+                dll->OnDllFreed();
+        }
+    }
     auto found = m_loadedDlls.find(path);
     if (found != m_loadedDlls.end())
     {
         platform::FreeSharedLibrary(found->second);
         m_loadedDlls.erase(found);
-    }
-    if (!root)
-        return;
-    IEngineGraphSeam& graph = GetEngineGraphSeam();
-    std::vector<CInst*> components;
-    components.reserve(kDllComponentReserve);
-    graph.CollectComponentsOfType(root, kTypeIdExternalDll, components);
-    for (CInst* component : components)
-    {
-        IExternalDllComponent* dll = graph.AsExternalDll(component);
-        if (dll && dll->GetDllPath() == path)
-            dll->OnDllFreed();
     }
 }
 

@@ -75,6 +75,8 @@ public:
 
     // The function of a DLL that external-DLL components use; each path is loaded once and
     // shared. loaded tells whether the DLL is known. Null when it or the function is missing.
+    // The cache belongs to the GUI thread and the holders of the GUI lock (a load): the
+    // components look their functions up there and keep the answer for the other threads.
     void* GetDllFunction(const std::string& path, const std::string& name, bool& loaded);
     // In the editing environment: unloads the DLL of the path and tells every external-DLL
     // component below root that names it. Nothing in run modes 1 to 3.

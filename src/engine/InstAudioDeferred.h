@@ -23,6 +23,8 @@ protected:
     // for the next tick and answers true (also when one already waits). False for the lock's
     // holder (the GUI thread, and the threads that run apart from it under its lock).
     bool DeferToGuiThread(int index);
+
+public:
     // Whether the calling thread may touch the state the GUI thread owns: the GUI thread, or
     // another thread that holds the GUI lock, but never the audio thread.
     static bool HoldsGuiState();

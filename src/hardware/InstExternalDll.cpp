@@ -6,6 +6,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/EngineSettings.h"
 #include "engine/GuiTimedEvent.h"
+#include "engine/InstAudioDeferred.h"
 #include "engine/MemoryDll.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
@@ -628,15 +629,20 @@ void CInstExternalDll::RunOnAudioThread()
     }
     // Frames before it went to the GUI thread, or the slots are busy there: the run follows
     // them, so that the function sees each frame before the run that came after it.
+    HandRunOver(true);
+}
+
+void CInstExternalDll::HandRunOver(bool deliverFrames)
+{
     CSynth* engine = GetSynth();
     if (engine == nullptr)
         return;
     // A slot of the engine's pool: nothing is allocated.
     auto* handed = new CTimedEventCustom(
         this,
-        [this]()
+        [this, deliverFrames]()
         {
-            CallFunction(true);
+            Run(deliverFrames, true);
             m_framesHanded.fetch_sub(1, std::memory_order_acq_rel);
         },
         []() {}, "DllRun");
@@ -754,7 +760,10 @@ void CInstExternalDll::LoadImageFromFile()
         module = LoadMemoryDll(image.data(), image.size(), GetPathFileName(m_resolvedPath));
     if (module == nullptr)
     {
-        m_inMemory = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_inMemory = false;
+        }
         GetOutput(kMemoryOutput)->L2R_TriggerId(NewPassId());
         return;
     }
@@ -773,15 +782,33 @@ void CInstExternalDll::UpdateLoadedState(int32_t passId)
     GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
 }
 
+void CInstExternalDll::Bind()
+{
+    CSynth* engine = GetSynth();
+    std::lock_guard lock(m_mutex);
+    m_bound = true;
+    m_libraryBound = false;
+    m_function = nullptr;
+    if (m_inMemory || engine == nullptr || m_resolvedPath.empty())
+        return;
+    // The library stays in the engine's cache until an unload.
+    void* address =
+        engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, m_libraryBound);
+    if (!m_functionName.empty())
+        m_function = address;
+}
+
 void CInstExternalDll::UpdateFunctionState(int32_t passId)
 {
     bool found = false;
-    if (m_dllLoaded && !m_functionName.empty())
+    if (m_inMemory)
+        found = m_dllLoaded && !m_functionName.empty() &&
+                GetMemoryDllProc(m_memoryModule, m_functionName.c_str()) != nullptr;
+    else
     {
-        if (m_inMemory)
-            found = GetMemoryDllProc(m_memoryModule, m_functionName.c_str()) != nullptr;
-        else if (GetSynth() != nullptr)
-            found = DllHasFunction(m_resolvedPath, m_functionName);
+        Bind();
+        std::lock_guard lock(m_mutex);
+        found = m_dllLoaded && m_function != nullptr;
     }
     if (found == m_functionFound)
         return;
@@ -813,8 +840,12 @@ void CInstExternalDll::ResetOutputs()
 {
     if (!m_inMemory)
     {
+        // Taken once the running call has left the library, which goes after this.
         std::lock_guard lock(m_mutex);
         m_outputSlots.assign(m_outputSlots.size(), 0);
+        m_bound = false;
+        m_libraryBound = false;
+        m_function = nullptr;
     }
     const int32_t passId = NewPassId();
     GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
@@ -825,12 +856,17 @@ void CInstExternalDll::ResetOutputs()
 
 void CInstExternalDll::CallFunction(bool deliverFrames)
 {
-    if (CSynth* engine = GetSynth())
+    Run(deliverFrames, CInstAudioDeferred::HoldsGuiState());
+}
+
+void CInstExternalDll::Run(bool deliverFrames, bool onGuiSide)
+{
+    if (GetSynth() != nullptr)
     {
         bool loaded = false;
         bool found = false;
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             void* address = nullptr;
             if (m_inMemory)
             {
@@ -838,14 +874,21 @@ void CInstExternalDll::CallFunction(bool deliverFrames)
                 if (loaded)
                     address = GetMemoryDllProc(m_memoryModule, m_functionName.c_str());
             }
-            else if (!m_resolvedPath.empty() && !m_functionName.empty())
+            else
             {
-                address =
-                    engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, loaded);
-            }
-            else if (!m_resolvedPath.empty())
-            {
-                engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, loaded);
+                if (!m_bound && !m_resolvedPath.empty())
+                {
+                    // Unloaded since: the library is loaded again by its owner alone.
+                    if (!onGuiSide)
+                    {
+                        lock.unlock();
+                        HandRunOver(deliverFrames);
+                        return;
+                    }
+                    Bind();
+                }
+                loaded = m_libraryBound;
+                address = m_function;
             }
             found = address != nullptr;
             if (found)
@@ -924,23 +967,81 @@ void CInstExternalDll::TriggerPlainOutputs()
             output->L2R_TriggerId(passId);
 }
 
+bool CInstExternalDll::HandToGuiThread(int index)
+{
+    CSynth* engine = GetSynth();
+    if (engine == nullptr || CInstAudioDeferred::HoldsGuiState())
+        return false;
+    // One event carries every input marked before it runs.
+    if (m_settingInputs.fetch_or(1u << index, std::memory_order_acq_rel) != 0)
+        return true;
+    auto* handed = new CTimedEventCustom(
+        this,
+        [this]()
+        {
+            uint32_t inputs = m_settingInputs.exchange(0, std::memory_order_acq_rel);
+            for (int input = 0; inputs != 0; ++input, inputs >>= 1)
+                if ((inputs & 1u) != 0)
+                    ApplySettingInput(NewPassId(), input);
+        },
+        []() {}, "DllSettings");
+    handed->m_time = engine->GetTime();
+    engine->ScheduleGuiEvent(handed);
+    return true;
+}
+
 void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index >= kPathInput && index <= kUnloadInput)
+    {
+        if (!HandToGuiThread(index))
+            ApplySettingInput(passId, index);
+        return;
+    }
+    switch (index)
+    {
+    case kRunInput:
+        CallFunction(false);
+        return;
+    case kScriptRunInput:
+        return;
+    default:
+        if (RowOf(index) >= 0)
+            ReadRowInput(passId, RowOf(index));
+        return;
+    }
+}
+
+void CInstExternalDll::ApplySettingInput(int32_t passId, int index)
 {
     switch (index)
     {
     case kPathInput:
+    {
         m_dllPath = GetInput(kPathInput)->GetString(passId);
-        m_resolvedPath =
+        std::string resolved =
             m_dllPath.empty() ? std::string() : ResolveSchematicFilePath(*this, m_dllPath);
+        {
+            // A run of another thread reads it.
+            std::lock_guard lock(m_mutex);
+            m_resolvedPath = std::move(resolved);
+        }
         if (m_inMemory)
             LoadImageFromFile();
         UpdateLoadedState(passId);
         UpdateFunctionState(passId);
         return;
+    }
     case kFunctionInput:
-        m_functionName = GetInput(kFunctionInput)->GetString(passId);
+    {
+        std::string name = GetInput(kFunctionInput)->GetString(passId);
+        {
+            std::lock_guard lock(m_mutex);
+            m_functionName = std::move(name);
+        }
         UpdateFunctionState(passId);
         return;
+    }
     case kMemoryInput:
     {
         const bool inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
@@ -948,7 +1049,10 @@ void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
         // a file long gone.
         if (inMemory && m_inMemory && m_memoryModule != nullptr)
             return;
-        m_inMemory = inMemory;
+        {
+            std::lock_guard lock(m_mutex);
+            m_inMemory = inMemory;
+        }
         Unload();
         LoadImageFromFile();
         UpdateLoadedState(passId);
@@ -965,14 +1069,7 @@ void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
         GetOutput(kFunctionOutput)->L2R_TriggerId(passId);
         return;
     }
-    case kRunInput:
-        CallFunction(false);
-        return;
-    case kScriptRunInput:
-        return;
     default:
-        if (RowOf(index) >= 0)
-            ReadRowInput(passId, RowOf(index));
         return;
     }
 }

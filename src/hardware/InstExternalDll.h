@@ -12,6 +12,13 @@
 //
 // The path is resolved like a file component's: a relative folder against the schematic's
 // folder, a bare file name into it.
+//
+// The library, its function and the names belong to the GUI thread (or a holder of the GUI
+// lock, as a load is): a trigger of inputs 0 to 3 on another thread reaches them through the
+// GUI queue. The library is loaded and the function looked up once per change of path,
+// function or mode, and the answer kept for the runs of every thread; a run that finds no
+// answer (after an unload) on another thread goes to the GUI thread, so no library is ever
+// loaded or unloaded on the audio thread.
 
 #include "graph/Inst.h"
 #include "graph/RequestLock.h"
@@ -112,7 +119,9 @@ public:
     void OnDllFreed() override { ResetOutputs(); }
 
     // Calls the function (when the component has an engine), then sends the row outputs;
-    // with deliverFrames the Value rows' frames go out as timed events instead.
+    // with deliverFrames the Value rows' frames go out as timed events instead. A run that
+    // needs the library looked up again, on a thread that does not own it, goes to the GUI
+    // thread.
     void CallFunction(bool deliverFrames);
     void Unload();
     // Unless in memory mode, clears the output slots; fires outputs 0 and 1.
@@ -161,6 +170,17 @@ private:
     void EditPassValues(const std::function<void(std::vector<CPassValue>&)>& edit);
     void AddRowConnectors(int type, const std::string& name);
     void SendOutputs(bool deliverFrames);
+    // A run; onGuiSide when the calling thread may look the library up.
+    void Run(bool deliverFrames, bool onGuiSide);
+    // Hands a run to the GUI thread, after the frames and runs already on their way.
+    void HandRunOver(bool deliverFrames);
+    // Inputs 0 to 3 on a thread that does not own the library: marks the input and answers
+    // true; the GUI queue applies the marked inputs with a fresh pass id.
+    bool HandToGuiThread(int index);
+    void ApplySettingInput(int32_t passId, int index);
+    // Loads the library through the engine's cache and looks the function up, for the runs;
+    // on the library's owner only.
+    void Bind();
     void TriggerPlainOutputs();
     void LoadImageFromFile();
     void UpdateLoadedState(int32_t passId);
@@ -196,6 +216,13 @@ private:
     // m_dllPath through the path parser; the engine's cache knows the library by it.
     std::string m_resolvedPath;
     std::string m_functionName;
+    // What Bind found, under m_mutex: whether it ran since the last change or unload, whether
+    // the library loaded, and the function's address.
+    bool m_bound = false;
+    bool m_libraryBound = false;
+    void* m_function = nullptr;
+    // Inputs 0 to 3 triggered on another thread, waiting for the GUI queue (a bit each).
+    std::atomic<uint32_t> m_settingInputs{0};
     // Guards both slot arrays, the frames and the call. Its holder never waits for the
     // interpreter: a script that reads the outputs takes it.
     std::recursive_mutex m_mutex;

@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/GuiThread.h"
 #include "registry/ConnectorTypes.h"
 #include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptFrame.h"
@@ -155,7 +156,28 @@ protected:
         Apply(dll, CInstExternalDll::kFunctionInput);
         return dll;
     }
-    void Apply(CInstExternalDll* dll, int input) { dll->GetInput(input)->L2R_TriggerId(++pass); }
+    // The library's inputs as the GUI thread triggers them, under the GUI lock; the others on
+    // the test's thread.
+    void Apply(CInstExternalDll* dll, int input)
+    {
+        std::unique_lock gui(platform::GuiThread::Get().GetGuiMutex(), std::defer_lock);
+        if (input <= CInstExternalDll::kUnloadInput)
+            gui.lock();
+        dll->GetInput(input)->L2R_TriggerId(++pass);
+    }
+    // A trigger on the audio thread, inside a block.
+    void ApplyOnAudioThread(CInstExternalDll* dll, int input)
+    {
+        platform::AudioThreadScope audio;
+        AudioEngineGuard block;
+        dll->GetInput(input)->L2R_TriggerId(++pass);
+    }
+    // The GUI thread's pass over the events the clock has passed.
+    void GuiPass()
+    {
+        schematic.synth.m_scheduler->PassBlock(64);
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
     // A sink for the frames of the first row.
     FrameSink* AddFrameSink(CInstExternalDll* dll)
     {
@@ -533,6 +555,58 @@ TEST_F(ExternalDllTest, ATriggerThatKeepsMemoryModeKeepsTheHeldImage)
     EXPECT_TRUE(watcher->triggers.empty());
     Run(dll);
     EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 3);
+}
+
+TEST_F(ExternalDllTest, OnTheAudioThreadANewPathLoadsNothingUntilTheGuiThreadTakesIt)
+{
+    TempFolder temp;
+    const std::string first = temp / "libfirst.so";
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, first);
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Make(first, "CountCalls", {{kCtInt, "calls"}});
+    CEngineSettings& settings = *schematic.synth.m_settings;
+    const size_t queued = schematic.synth.m_scheduler->GetGuiQueueSize();
+    pathSource->stringValue = copy;
+    functionSource->stringValue = "EchoRows";
+    ApplyOnAudioThread(dll, CInstExternalDll::kPathInput);
+    ApplyOnAudioThread(dll, CInstExternalDll::kFunctionInput);
+    // One event carries both; the runs of the block go on with the library bound before.
+    EXPECT_EQ(schematic.synth.m_scheduler->GetGuiQueueSize(), queued + 1);
+    ApplyOnAudioThread(dll, CInstExternalDll::kRunInput);
+    EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 1);
+    EXPECT_FALSE(settings.IsDllLoaded(copy));
+
+    GuiPass();
+    EXPECT_TRUE(settings.IsDllLoaded(copy));
+    EXPECT_TRUE(dll->IsFunctionFound());
+    // The answer is kept: the audio thread's run calls the new library's function.
+    Source(dll, kRow, kCtInt)->intValue = 41;
+    Apply(dll, kRow);
+    ApplyOnAudioThread(dll, CInstExternalDll::kRunInput);
+    EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 41);
+}
+
+TEST_F(ExternalDllTest, OnTheAudioThreadARunAfterAnUnloadGoesToTheGuiThreadToLoadTheLibrary)
+{
+    auto* dll = Make(kLibrary, "CountCalls", {{kCtInt, "calls"}});
+    CEngineSettings& settings = *schematic.synth.m_settings;
+    Run(dll);
+    Apply(dll, CInstExternalDll::kUnloadInput);
+    ASSERT_FALSE(settings.IsDllLoaded(kLibrary));
+    ASSERT_EQ(dll->GetOutputSlot(0), 0u);
+    const size_t queued = schematic.synth.m_scheduler->GetGuiQueueSize();
+
+    ApplyOnAudioThread(dll, CInstExternalDll::kRunInput);
+    EXPECT_FALSE(settings.IsDllLoaded(kLibrary));
+    EXPECT_EQ(dll->GetOutputSlot(0), 0u);
+    EXPECT_EQ(schematic.synth.m_scheduler->GetGuiQueueSize(), queued + 1);
+
+    GuiPass();
+    EXPECT_TRUE(settings.IsDllLoaded(kLibrary));
+    EXPECT_NE(dll->GetOutputSlot(0), 0u);
+    EXPECT_TRUE(dll->IsDllLoaded());
+    EXPECT_TRUE(dll->IsFunctionFound());
 }
 
 TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
