@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/StringTable.h"
 #include "platform/sys/DriverLibraries.h"
+#include "platform/sys/GuiThread.h"
 
 #include <atomic>
 #include <iterator>
@@ -69,6 +70,8 @@ constexpr bool RowsInCheckOrder()
 static_assert(RowsInCheckOrder());
 
 std::atomic<bool> g_shown[kCheckCount];
+// A message of the check handed to the GUI thread and not yet closed: one waits at a time.
+std::atomic<bool> g_waiting[kCheckCount];
 
 size_t IndexOf(DriverCheck check)
 {
@@ -78,6 +81,26 @@ size_t IndexOf(DriverCheck check)
 const DriverCheckRow& RowOf(DriverCheck check)
 {
     return kChecks[IndexOf(check)];
+}
+
+// The message waits for the user on the GUI thread after its pass, holding no lock, whatever
+// thread ran the check: the audio thread, or a pass that holds the audio mutex, never waits for
+// the user. The libraries are searched for again there first: the audio thread searches for
+// none, so a set it found not yet loaded may be there after all.
+void ShowAfterPass(DriverCheck check)
+{
+    const size_t index = IndexOf(check);
+    if (g_waiting[index].exchange(true))
+        return;
+    platform::GuiThread::Get().PostOutsidePass(
+        [check, index]
+        {
+            if (platform::LoadDriverLibrarySet(RowOf(check).libraries))
+                g_shown[index].store(false);
+            else
+                platform::MessageBox(GetDriverCheckMessage(check), "", platform::kMbOk);
+            g_waiting[index].store(false);
+        });
 }
 
 } // namespace
@@ -93,7 +116,7 @@ bool RunDriverCheck(DriverCheck check, bool show, bool once)
     const bool shownBefore = g_shown[IndexOf(check)].exchange(true);
     if (once && shownBefore)
         return false;
-    platform::MessageBox(GetDriverCheckMessage(check), "", platform::kMbOk);
+    ShowAfterPass(check);
     return false;
 }
 

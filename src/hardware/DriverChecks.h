@@ -3,7 +3,9 @@
 // device or starts its work: each loads the libraries of its group and answers whether all of
 // them loaded. A
 // failed check shows the group's message when show is set, only the first time when once is
-// set too; each check remembers for the process whether it has shown its message.
+// set too; each check remembers for the process whether it has shown its message. The message
+// is handed to the GUI thread, which shows it after its pass, holding no lock (one of a check
+// at a time), unless the libraries are found there.
 
 #include <string>
 

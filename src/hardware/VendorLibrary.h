@@ -48,12 +48,17 @@ public:
     {
         if (!RunDriverCheck(m_check, show, true))
             return nullptr;
+        if (const Functions* bound = m_bound.load(std::memory_order_acquire))
+            return bound;
+        // The handle the set's search kept: binding loads nothing.
+        const platform::LibraryHandle library = platform::GetDriverLibrarySetLibrary(m_set);
+        if (library == nullptr)
+            return nullptr;
         std::call_once(m_once,
-                       [this]
+                       [this, library]
                        {
                            auto* functions = new Functions;
-                           const auto& info = platform::GetDriverLibrarySet(m_set);
-                           m_bind(*functions, platform::LoadDriverLibrary(info.names.front()));
+                           m_bind(*functions, library);
                            m_bound.store(functions, std::memory_order_release);
                        });
         return m_bound.load(std::memory_order_acquire);

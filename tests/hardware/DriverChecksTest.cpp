@@ -1,7 +1,10 @@
 #include "support/DriverLibraryFolder.h"
+#include "support/ManualGuiLoop.h"
 
 #include "hardware/DriverChecks.h"
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
+#include "platform/sys/DriverLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +60,10 @@ const CheckCase kCases[] = {
      "To interface to a HID device you need libhidapi-hidraw.so.0 installed on your system"},
 };
 
+// The messages, once the GUI thread has shown those handed to it.
 std::vector<std::string> TakeMessages()
 {
+    platform::GuiThread::Get().Pump();
     std::vector<std::string> texts;
     for (const platform::RecordedMessageBox& box : platform::TakeRecordedMessageBoxes())
     {
@@ -68,7 +73,7 @@ std::vector<std::string> TakeMessages()
     return texts;
 }
 
-class DriverChecks : public ::testing::Test
+class DriverChecks : private ManualGuiLoop, public ::testing::Test
 {
 protected:
     DriverChecks()
@@ -155,13 +160,48 @@ TEST_F(DriverChecks, ShowAndOnceDecideWhetherTheMessageAppears)
     // Without show nothing appears, and the message is still to come.
     EXPECT_FALSE(CheckXimeaDlls(false, true));
     EXPECT_TRUE(TakeMessages().empty());
-    // Without once it appears every time.
+    // Without once it appears every time, one waiting for the user at a time.
     EXPECT_FALSE(CheckXimeaDlls(true, false));
     EXPECT_FALSE(CheckXimeaDlls(true, false));
-    EXPECT_EQ(TakeMessages().size(), 2u);
+    EXPECT_EQ(TakeMessages().size(), 1u);
+    EXPECT_FALSE(CheckXimeaDlls(true, false));
+    EXPECT_EQ(TakeMessages().size(), 1u);
     // Shown before: once keeps it away.
     EXPECT_FALSE(CheckXimeaDlls(true, true));
     EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(DriverChecks, OnTheAudioThreadAFailedCheckSearchesNothingAndItsMessageWaitsForTheGuiThread)
+{
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    // A search whose answer holds: the audio thread only reads it.
+    EXPECT_FALSE(CheckDmxDlls(false, true));
+    {
+        platform::AudioThreadScope audio;
+        EXPECT_FALSE(CheckDmxDlls(true, true));
+    }
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    // The GUI thread shows it after its pass.
+    EXPECT_EQ(TakeMessages(), (Texts{kCases[0].message}));
+}
+
+TEST_F(DriverChecks, TheAudioThreadLeavesTheSearchForASetItFindsDueToTheGuiThread)
+{
+    // The fakes' folder under a name never searched before: the audio thread answers not yet.
+    static int runs = 0;
+    ScopedDriverLibraryFolder fakes(std::string(VELMORANT_FAKE_DRIVER_FOLDER) + "/" +
+                                    std::string(size_t(++runs), '/'));
+    const uint64_t before = platform::CountDriverLibrarySetSearches();
+    {
+        platform::AudioThreadScope audio;
+        EXPECT_FALSE(CheckPhidgetsDlls(true, true));
+    }
+    EXPECT_EQ(platform::CountDriverLibrarySetSearches(), before);
+    // The GUI thread searches after its pass, finds the set and shows no message.
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_GT(platform::CountDriverLibrarySetSearches(), before);
+    platform::AudioThreadScope audio;
+    EXPECT_TRUE(CheckPhidgetsDlls(true, true));
 }
 
 } // namespace

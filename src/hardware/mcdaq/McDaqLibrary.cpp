@@ -46,9 +46,8 @@ const Library* LibraryIfPresent()
     std::lock_guard lock(g_bindMutex);
     if (const Library* library = g_bound.load(std::memory_order_acquire))
         return library;
-    const auto& set =
-        platform::GetDriverLibrarySet(platform::DriverLibrarySet::MeasurementComputing);
-    platform::LibraryHandle handle = platform::LoadDriverLibrary(set.names.front());
+    platform::LibraryHandle handle =
+        platform::GetDriverLibrarySetLibrary(platform::DriverLibrarySet::MeasurementComputing);
     if (handle == nullptr)
         return nullptr;
     // One binding for the process, as the library stays loaded; bound again only after a

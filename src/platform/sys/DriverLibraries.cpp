@@ -1,5 +1,6 @@
 #include "platform/sys/DriverLibraries.h"
 
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
 #include "platform/sys/CompanionVersion.h"
 #include "platform/sys/ModulePath.h"
@@ -64,8 +65,9 @@ std::atomic<bool> g_systemHidden{false};
 // The last answer for each set, with the search it answered (the override folder and whether
 // the system's libraries were hidden) in the bits above the answer. A set that loaded stays
 // loaded, so it answers at once while the search is the same; one that failed is searched for
-// again only after a pause, so that a component triggered on the audio thread for an absent
-// device does not search the disk at every trigger.
+// again only after a pause, so that a component triggered for an absent device does not
+// search the disk at every trigger. The audio thread never searches: it reads the answer, and
+// a search it finds due is left to the GUI thread, after its next pass.
 constexpr uint64_t kAnswerBits = 3;
 constexpr uint64_t kLoaded = 1;
 constexpr uint64_t kFailed = 2;
@@ -75,10 +77,20 @@ struct SetAnswer
 {
     std::atomic<uint64_t> answer{0};
     std::atomic<int64_t> failedAt{0};
+    // The set's first library, from the search that loaded it; it stays loaded.
+    std::atomic<LibraryHandle> first{nullptr};
+    // A search the audio thread found due.
+    std::atomic<bool> wanted{false};
 };
 
 SetAnswer g_setAnswers[static_cast<size_t>(DriverLibrarySet::Hidapi) + 1];
 std::atomic<uint64_t> g_setSearches{0};
+std::atomic<bool> g_searchWanted{false};
+
+SetAnswer& AnswerOf(DriverLibrarySet set)
+{
+    return g_setAnswers[static_cast<size_t>(set) % std::size(g_setAnswers)];
+}
 
 int64_t SteadyNanoseconds()
 {
@@ -227,7 +239,7 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
     const DriverLibrarySetInfo& info = GetDriverLibrarySet(set);
     if (info.availability == NotOnLinux)
         return false;
-    SetAnswer& answer = g_setAnswers[static_cast<size_t>(set) % std::size(g_setAnswers)];
+    SetAnswer& answer = AnswerOf(set);
     const uint64_t search = CurrentSearch();
     const uint64_t last = answer.answer.load(std::memory_order_acquire);
     if ((last & ~kAnswerBits) == search)
@@ -238,6 +250,13 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
             SteadyNanoseconds() - answer.failedAt.load(std::memory_order_relaxed) <
                 kFailedSearchPause)
             return false;
+    }
+    if (IsAudioThread())
+    {
+        // Nothing that waits for the disk or the loader's lock: not yet, as far as it knows.
+        answer.wanted.store(true, std::memory_order_relaxed);
+        g_searchWanted.store(true, std::memory_order_release);
+        return false;
     }
     g_setSearches.fetch_add(1, std::memory_order_relaxed);
     bool loaded = true;
@@ -250,11 +269,28 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
             loaded = false;
             break;
         }
+        if (name == info.names.front())
+            answer.first.store(library, std::memory_order_release);
     }
     if (!loaded)
         answer.failedAt.store(SteadyNanoseconds(), std::memory_order_relaxed);
     answer.answer.store(search | (loaded ? kLoaded : kFailed), std::memory_order_release);
     return loaded;
+}
+
+LibraryHandle GetDriverLibrarySetLibrary(DriverLibrarySet set)
+{
+    return LoadDriverLibrarySet(set) ? AnswerOf(set).first.load(std::memory_order_acquire)
+                                     : nullptr;
+}
+
+void RunWantedDriverLibrarySearches()
+{
+    if (!g_searchWanted.exchange(false, std::memory_order_acquire))
+        return;
+    for (const DriverLibrarySetInfo& info : kSets)
+        if (AnswerOf(info.set).wanted.exchange(false, std::memory_order_relaxed))
+            LoadDriverLibrarySet(info.set);
 }
 
 uint64_t CountDriverLibrarySetSearches()

@@ -70,8 +70,16 @@ std::vector<std::string> GetCompanionFolders();
 // Loads the set's libraries in table order and stops at the first that fails; those that
 // loaded stay loaded. True when every one loaded (never for a set that has no Linux library).
 // A set that loaded answers at once until the override folder or the hidden flag changes; one
-// that failed answers so without a search for a second after it.
+// that failed answers so without a search for a second after it. The audio thread searches
+// nothing: while no answer of the current search holds, it is answered false and the search
+// is left to the GUI thread (RunWantedDriverLibrarySearches).
 bool LoadDriverLibrarySet(DriverLibrarySet set);
+// The set's first library when the set loaded (LoadDriverLibrarySet), else null; it stays
+// loaded for the process.
+LibraryHandle GetDriverLibrarySetLibrary(DriverLibrarySet set);
+// Runs the searches that the audio thread found due; the GUI thread calls it after each pass,
+// holding no lock.
+void RunWantedDriverLibrarySearches();
 // How many times the sets' libraries were searched for, since the process started.
 uint64_t CountDriverLibrarySetSearches();
 // For tests: while set, only the override folder is searched, as on a machine where no

@@ -231,15 +231,10 @@ private:
         // An absent library is not searched for again at every call.
         if (!LoadDriverLibrarySet(DriverLibrarySet::GameController))
             return nullptr;
-        const DriverLibrarySetInfo& set = GetDriverLibrarySet(DriverLibrarySet::GameController);
-        LibraryHandle library = LoadDriverLibrary(set.names.front());
-        if (library == nullptr)
+        // The set keeps its library loaded for the process.
+        LibraryHandle library = GetDriverLibrarySetLibrary(DriverLibrarySet::GameController);
+        if (library == nullptr || !BindSdl(library, m_functions))
             return nullptr;
-        if (!BindSdl(library, m_functions))
-        {
-            FreeSharedLibrary(library);
-            return nullptr;
-        }
         // Controllers are read without a window of ours having the focus, and the host keeps
         // its own signal handlers.
         m_functions.SetHint(kSdlHintBackgroundEvents, "1");

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Sanitizers.h"
+#include "platform/sys/DriverLibraries.h"
 #include "platform/sys/LockWaiters.h"
 #include "platform/sys/NativeThread.h"
 
@@ -328,6 +329,8 @@ bool GuiThread::HasPassWork(uint32_t now) const
 
 int32_t GuiThread::RunOutsidePass()
 {
+    // Library searches of the audio thread, which waits for no disk.
+    RunWantedDriverLibrarySearches();
     std::vector<std::function<void()>> calls;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);

@@ -107,8 +107,7 @@ const XwiiFunctions* Xwii()
     // An absent library is not searched for again at every call.
     if (!LoadDriverLibrarySet(DriverLibrarySet::Wiimote))
         return nullptr;
-    LibraryHandle library =
-        LoadDriverLibrary(GetDriverLibrarySet(DriverLibrarySet::Wiimote).names.front());
+    LibraryHandle library = GetDriverLibrarySetLibrary(DriverLibrarySet::Wiimote);
     if (library == nullptr)
         return nullptr;
     XwiiFunctions f{};

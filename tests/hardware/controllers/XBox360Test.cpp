@@ -9,6 +9,7 @@
 #include "support/DriverLibraryFolder.h"
 #include "support/FakeControllers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST_F(XBox360Test, WithoutTheLibraryTheMessageShowsOnceAndNothingOpens)
     Connect(true);
     EXPECT_FALSE(xbox->IsConnected());
     EXPECT_EQ(controllers.padOpens, 0);
-    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    std::vector<platform::RecordedMessageBox> boxes = TakeShownMessageBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::XInput));
     EXPECT_EQ(Count(0), 2);

@@ -8,6 +8,7 @@
 #include "platform/sys/NativeThread.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ShownMessageBoxes.h"
 #include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
@@ -337,7 +338,7 @@ TEST_F(DmxTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
     EXPECT_EQ(dmx->GetStatus(), "Not Connected");
     EXPECT_TRUE(TriggeredInputs(watcher).empty());
     EXPECT_EQ(fake.OpenDevices(), 0);
-    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    std::vector<platform::RecordedMessageBox> boxes = TakeShownMessageBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::Dmx));
 }

@@ -13,6 +13,7 @@
 #include "platform/sys/GuiThread.h"
 #include "registry/ConnectorTypes.h"
 
+#include "support/ShownMessageBoxes.h"
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -377,7 +378,7 @@ TEST_F(LabJackTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
     Trigger(kInConnect);
     EXPECT_FALSE(board->IsConnected());
     EXPECT_TRUE(watcher->triggers.empty());
-    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    std::vector<platform::RecordedMessageBox> boxes = TakeShownMessageBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::LabJack));
     EXPECT_EQ(board->GetRequiredDllGroups(), 0x010u);

@@ -10,6 +10,7 @@
 #include "platform/sys/Timer.h"
 #include "primitives/system/SyncEventQueue.h"
 
+#include "support/ShownMessageBoxes.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -431,7 +432,7 @@ TEST_F(NetvoxTest, LinuxLibraryFailsItsCheckWithOneMessage)
     auto* usb = Add<CInstNetvoxUSB>();
     Trigger(usb, CInstNetvoxUSB::kInInitialise);
     Trigger(usb, CInstNetvoxUSB::kInInitialise);
-    EXPECT_EQ(platform::TakeRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(TakeShownMessageBoxes(1).size(), 1u);
     EXPECT_FALSE(IsNetvoxNetworkReady());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(OwlLinuxTest, LinuxCheckFailsWithOneMessage)
     Trigger(CInstOWL::kInStart);
     Trigger(CInstOWL::kInStart);
     EXPECT_EQ(owl->GetStatus(), "Not Started");
-    EXPECT_EQ(platform::TakeRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(TakeShownMessageBoxes(1).size(), 1u);
     std::unique_ptr<IOwlBridge> bridge;
     EXPECT_EQ(GetOwlSystem().CreateBridge(bridge), kOwlNoRuntime);
     EXPECT_EQ(bridge, nullptr);

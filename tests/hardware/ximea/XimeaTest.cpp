@@ -8,6 +8,7 @@
 #include "platform/draw/Bitmap.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST_F(XimeaTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
     Trigger(kInOpen);
     Trigger(kInGrab);
     EXPECT_FALSE(camera->IsOpen());
-    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    std::vector<platform::RecordedMessageBox> boxes = TakeShownMessageBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::Ximea));
     EXPECT_EQ(camera->GetRequiredDllGroups(), 0x020u);
