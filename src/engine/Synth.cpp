@@ -2,6 +2,7 @@
 
 #include "engine/AudioDeviceState.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/CloseWait.h"
 #include "engine/GraphSeam.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
@@ -23,7 +24,9 @@
 #include "streams/devices/DirectSoundHost.h"
 
 #include <algorithm>
-#include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -393,6 +396,50 @@ void CSynth::RemoveAboutToCloseListener(IAboutToCloseListener* listener)
     RemoveFirst(m_aboutToCloseListeners, listener);
 }
 
+namespace
+{
+
+struct CloseWake
+{
+    std::mutex mutex;
+    std::condition_variable woken;
+    uint64_t wakes = 0;
+};
+
+CloseWake& TheCloseWake()
+{
+    static CloseWake& wake = *new CloseWake;
+    return wake;
+}
+
+// The longest sleep of a waiting close between two looks at its thread's messages.
+constexpr std::chrono::milliseconds kCloseNap{10};
+
+} // namespace
+
+uint64_t CountCloseWakes()
+{
+    std::lock_guard lock(TheCloseWake().mutex);
+    return TheCloseWake().wakes;
+}
+
+void WakeCloseWaits()
+{
+    CloseWake& wake = TheCloseWake();
+    {
+        std::lock_guard lock(wake.mutex);
+        ++wake.wakes;
+    }
+    wake.woken.notify_all();
+}
+
+void WaitForCloseWake(uint64_t seen, std::chrono::milliseconds most)
+{
+    CloseWake& wake = TheCloseWake();
+    std::unique_lock lock(wake.mutex);
+    wake.woken.wait_for(lock, most, [&] { return wake.wakes != seen; });
+}
+
 void CSynth::NotifyAboutToClose()
 {
     if (m_aboutToCloseListeners.empty())
@@ -402,6 +449,7 @@ void CSynth::NotifyAboutToClose()
     const uint32_t start = m_clock->GetMilliseconds();
     for (;;)
     {
+        const uint64_t wakes = CountCloseWakes();
         bool busy = false;
         ForEachListener(m_aboutToCloseListeners, [&busy](IAboutToCloseListener* listener)
                         { busy = busy || listener->IsBusy(); });
@@ -415,9 +463,10 @@ void CSynth::NotifyAboutToClose()
         int handled = 0;
         while (handled < kCloseMessagesPerPass && platform::PumpOneMessage(platform::kWmTimer))
             ++handled;
-        // With nothing to handle here, the work the listeners wait for runs on other threads.
+        // With nothing to handle here, the work the listeners wait for runs on other threads:
+        // asleep until a listener is done, or until a timer of this thread may be due.
         if (handled == 0)
-            std::this_thread::yield();
+            WaitForCloseWake(wakes, kCloseNap);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "graph/InstAboutToClose.h"
 
+#include "engine/CloseWait.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -60,14 +61,17 @@ bool CInstAboutToClose::IsInputLinked(int)
 
 void CInstAboutToClose::L2R_TriggerId(int32_t, int index)
 {
-    if (index == kDoneInput)
-        m_busy = false;
+    if (index != kDoneInput)
+        return;
+    m_busy.store(false);
+    // The close may be waiting on another thread.
+    WakeCloseWaits();
 }
 
 void CInstAboutToClose::OnAboutToClose()
 {
     CConnectorIn* busy = GetInput(kBusyInput);
-    m_busy = busy != nullptr && busy->GetBoolean(NewPassId());
+    m_busy.store(busy != nullptr && busy->GetBoolean(NewPassId()));
     if (CConnectorOut* output = GetOutput(0))
         output->L2R_TriggerId(NewPassId());
 }

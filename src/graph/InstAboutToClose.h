@@ -6,6 +6,7 @@
 #include "graph/EngineListeners.h"
 #include "graph/Inst.h"
 
+#include <atomic>
 #include <string>
 
 constexpr int16_t kTypeIdAboutToClose = 1068;
@@ -27,8 +28,9 @@ public:
 
     // Reads input 0 into the busy flag, then fires the output.
     void OnAboutToClose() override;
-    bool IsBusy() override { return m_busy; }
+    bool IsBusy() override { return m_busy.load(); }
 
 private:
-    bool m_busy = false;
+    // Read by the closing thread while a trigger of another thread clears it.
+    std::atomic<bool> m_busy{false};
 };

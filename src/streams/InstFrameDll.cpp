@@ -9,7 +9,6 @@
 #include "script/classes/ScriptFrameBlock.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace
 {
@@ -132,9 +131,10 @@ void CInstFrameDll::Publish(std::unique_ptr<Binding> binding)
     Binding* old = m_binding.exchange(binding.release(), std::memory_order_seq_cst);
     // Sequentially consistent on both sides: either the audio thread raised its flag after this
     // exchange, and so reads the new binding, or this load sees the flag and waits for the call
-    // that may use the old one to end. Only this thread waits, never the audio thread.
+    // that may use the old one to end. The user's function may take long: this thread sleeps
+    // until the audio thread, which never waits, lowers the flag and wakes it.
     while (m_calling.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
+        m_calling.wait(true, std::memory_order_seq_cst);
     delete old;
 }
 
@@ -166,7 +166,10 @@ void CInstFrameDll::T_Event(CTimedEventBase* event, int index)
         binding != nullptr && binding->function != nullptr)
         binding->function(count, samples, int32_t(binding->parameters.size()),
                           binding->parameters.data());
-    m_calling.store(false, std::memory_order_release);
+    m_calling.store(false, std::memory_order_seq_cst);
+    // Wakes a rebinding thread that waits for the call to end (a system call only while one
+    // waits).
+    m_calling.notify_all();
 
     // On in sample time, in pooled blocks: nothing here allocates or waits.
     CSynth* engine = GetSynth();

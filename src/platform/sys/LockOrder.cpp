@@ -68,7 +68,8 @@ bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        // Asleep until a waiter takes the mutex (or a new one comes), at most to the deadline.
+        // Asleep until a waiter that takes the mutex wakes it, at most to the deadline. A
+        // waiter that arrives meanwhile wakes no one: its count is seen at the next look.
         waiters.sleeping.fetch_add(1);
         const int32_t waiting = waiters.waiting.load();
         if (waiting > 0)
