@@ -1,7 +1,6 @@
 #include "engine/InstAudioDeferred.h"
 
-#include "platform/AudioThread.h"
-#include "platform/sys/GuiThread.h"
+#include "engine/GuiThreadHandOver.h"
 
 CInstAudioDeferred::CInstAudioDeferred(int16_t typeCode, CInstCustom* parent,
                                        platform::PointF position)
@@ -19,12 +18,7 @@ bool CInstAudioDeferred::DeferToGuiThread(int index)
 
 bool CInstAudioDeferred::HoldsGuiState()
 {
-    // The audio thread asks the GUI thread's state nothing: it only marks. The GUI thread, and
-    // any holder of the GUI lock (the host's editor calls, the load's after-load triggers),
-    // runs apart from the GUI thread's other work, as that work itself.
-    platform::GuiThread& gui = platform::GuiThread::Get();
-    return !platform::IsAudioThread() &&
-           (gui.GetGuiMutex().IsHeldByThisThread() || gui.IsGuiThread());
+    return HoldsGuiThreadState();
 }
 
 void CInstAudioDeferred::Mark(int index)

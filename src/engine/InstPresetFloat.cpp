@@ -134,13 +134,13 @@ template <typename T> float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, in
     if constexpr (std::is_same_v<T, bool>)
         return CInst::R2L_GetFloat(passId, index);
     else
-        return this->CurrentInRange() ? m_value : 0.0f;
+        return m_liveAnswer.load(std::memory_order_relaxed);
 }
 
 template <typename T> bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
 {
     if constexpr (std::is_same_v<T, bool>)
-        return this->CurrentInRange() && m_value;
+        return m_liveAnswer.load(std::memory_order_relaxed);
     else
         return CInst::R2L_GetBoolean(passId, index);
 }
@@ -157,6 +157,7 @@ template <typename T> void CInstPresetValue<T>::L2R_TriggerId(int32_t passId, in
         m_value = ReadInput(1);
         if (!this->m_locked)
             m_values[this->m_currentProgram] = m_value;
+        LiveValueChanged();
         if (!this->m_busy)
         {
             this->m_busy = true;
@@ -205,7 +206,13 @@ template <typename T> bool CInstPresetValue<T>::IsHostParameter()
 
 template <typename T> float CInstPresetValue<T>::GetHostValue(int32_t)
 {
-    return ToNumber(m_value);
+    return ToNumber(m_liveValue.load(std::memory_order_relaxed));
+}
+
+template <typename T> void CInstPresetValue<T>::LiveValueChanged()
+{
+    m_liveValue.store(m_value, std::memory_order_relaxed);
+    m_liveAnswer.store(this->CurrentInRange() ? m_value : T{}, std::memory_order_relaxed);
 }
 
 template <typename T> std::string CInstPresetValue<T>::GetDisplayText(int32_t)
@@ -240,6 +247,7 @@ template <typename T> void CInstPresetValue<T>::SetFromHost(int32_t, float x)
         // The current program can lie beyond the stored values after the manager shrank them.
         if (!this->m_locked && this->CurrentInRange())
             m_values[this->m_currentProgram] = value;
+        LiveValueChanged();
         this->FireOutput(0, passId);
         this->FireOutput(2, passId);
     }

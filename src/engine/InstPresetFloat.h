@@ -9,6 +9,8 @@
 #include "engine/InstPresetPrograms.h"
 #include "media/sequencer/SeqIO.h"
 
+#include <atomic>
+
 // The sequencer endpoint of a preset. The track's name has the signature of the component's
 // own name (CInst::GetName), so one override would answer both; the endpoint answers it here,
 // through GetTrackName, and leaves the component's name to CInst.
@@ -58,7 +60,7 @@ public:
 
     bool UsesDefaultName() override { return false; }
     void SetName(const std::string&) override {}
-    double GetValue() override { return ToNumber(m_value); }
+    double GetValue() override { return ToNumber(m_liveValue.load(std::memory_order_relaxed)); }
     bool SetAutomatedValue(float value) override;
 
     // The program store's values, named in this template's code without this->.
@@ -69,11 +71,19 @@ public:
     bool m_rereadTouch = false;
 
 protected:
+    void LiveValueChanged() override;
     // The track is named after the parameter.
     std::string GetTrackName() override { return GetParamName(); }
     static float ToNumber(T value) { return static_cast<float>(value); }
     T ReadInput(int index);
     T GetDefault() override { return ReadInput(7); }
+
+private:
+    // The live value, and what the value output answers, as the holder of the audio mutex last
+    // left them: read by every thread, also those that hold no mutex (a paint, the host's
+    // parameter reads), without waiting.
+    std::atomic<T> m_liveValue{};
+    std::atomic<T> m_liveAnswer{};
 };
 
 class CInstPresetFloat : public CInstPresetValue<float>

@@ -222,6 +222,7 @@ void CInstPresetPrograms<T, D>::L2R_SetNProgs(int32_t count, int, bool clear)
     if (!clear && m_values.size() >= wanted)
     {
         m_values.resize(wanted);
+        LiveValueChanged();
         return;
     }
     // New programs take the shape of the stored ones.
@@ -229,6 +230,7 @@ void CInstPresetPrograms<T, D>::L2R_SetNProgs(int32_t count, int, bool clear)
     if (clear)
         m_values.clear();
     m_values.resize(wanted, added);
+    LiveValueChanged();
 }
 
 template <typename T, typename D>
@@ -243,6 +245,7 @@ void CInstPresetPrograms<T, D>::L2R_SetCurrentProg(int32_t program, int, bool fo
         // The audio thread reads the live value under the same mutex.
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_value = m_values[program];
+        LiveValueChanged();
     }
     if (MayTriggerOnProgramSwitch())
         FireValueOutputs(NewPassId());
@@ -260,6 +263,7 @@ void CInstPresetPrograms<T, D>::L2R_ClearCurrentProg(int, bool trigger)
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_value = m_values[m_currentProgram];
+        LiveValueChanged();
     }
     if (trigger && MayTriggerOnProgramSwitch())
         FireOutput(0, NewPassId());
@@ -300,6 +304,7 @@ void CInstPresetPrograms<T, D>::LoadValues(platform::Archive& archive, bool curr
         return;
     }
     ReadProgramValues(archive, m_values, GetDefault());
+    LiveValueChanged();
 }
 
 template <typename T, typename D> void CInstPresetPrograms<T, D>::ResetToDefault(bool currentOnly)
@@ -341,12 +346,14 @@ void CInstPresetPrograms<T, D>::LoadProgramList(
     platform::Archive& archive) requires std::is_same_v<T, D>
 {
     ReadSizedProgramValues(archive, m_values);
+    LiveValueChanged();
 }
 
 template <typename T, typename D> void CInstPresetPrograms<T, D>::KeepOneProgram()
 {
     if (m_values.empty())
         m_values.assign(1, m_value);
+    LiveValueChanged();
 }
 
 template <typename T, typename D>
@@ -375,6 +382,7 @@ void CInstPresetPrograms<T, D>::CellsFromText(std::string& text,
     else
     {
         ProgramValuesFromText(text, m_values, fallback);
+        LiveValueChanged();
     }
     TakeRestOfLine(text);
 }

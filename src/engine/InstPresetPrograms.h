@@ -42,6 +42,9 @@ protected:
     virtual D GetDefault() = 0;
     // Fires the outputs that carry the live value.
     virtual void FireValueOutputs(int32_t passId);
+    // After a change of the live value, the current program or the count of stored values,
+    // before the outputs fire.
+    virtual void LiveValueChanged() {}
 
     bool CurrentInRange() const;
     // A stream without stored values leaves one program holding the live value.

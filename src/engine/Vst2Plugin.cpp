@@ -181,7 +181,8 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
 
         // The window shows the front panel at its origin.
         platform::RectF panel;
-        bool hasPanel = GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
+        const bool hasPanel = GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
+        m_hasFrontPanel = hasPanel;
         CInstCustom* container = m_synth->m_rootContainer;
         float zoom = container ? container->m_zoom : 1.0f;
         m_schematicWnd->AttachEngine(m_synth);
@@ -261,12 +262,6 @@ void CVst2Plugin::TearDown()
     m_outputPins.clear();
     m_inputPinNames.clear();
     m_outputPinNames.clear();
-}
-
-bool CVst2Plugin::HasFrontPanel()
-{
-    platform::RectF panel;
-    return m_rootModule && GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
 }
 
 // Host calls ------------------------------------------------------------------------------------
@@ -586,37 +581,47 @@ void CVst2Plugin::DeliverPendingParameters()
             setParameter(index, m_pendingParameters[index].value.load(std::memory_order_relaxed));
 }
 
+template <typename Step> bool CVst2Plugin::UnderAudioMutex(const Step& step)
+{
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        if (std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
+            return false;
+        lock.lock();
+    }
+    step();
+    return true;
+}
+
 void CVst2Plugin::setParameter(int32_t index, float value)
 {
     if (!m_rootModule || ReentryScope::IsInside(this))
         return;
     // The guard and the host-event flag come back also when the value's delivery throws.
     ReentryScope guard(this);
-    if (m_presetManager)
-    {
-        // The value goes into the running sound processes, under the audio mutex. Hosts call
-        // this on the audio thread too, which never waits for the mutex: while another thread
-        // holds it, the value is delivered before the next block.
-        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-        if (!lock.owns_lock())
+    if (!m_presetManager)
+        return;
+    // The value goes into the running sound processes, under the audio mutex. Hosts call this
+    // on the audio thread too, which never waits for the mutex: while another thread holds it,
+    // the value is delivered before the next block.
+    const bool delivered = UnderAudioMutex(
+        [&]
         {
-            if (std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
-            {
-                KeepPendingParameter(index, value);
-                return;
-            }
-            lock.lock();
-        }
-        // A value kept earlier for this parameter is older than this one.
-        if (index >= 0 && index < m_pendingParameterCount)
-            m_pendingParameters[index].kept.store(false, std::memory_order_relaxed);
-        HostEventScope hostEvent;
-        m_presetManager->SetParameter(index, value);
-    }
+            // A value kept earlier for this parameter is older than this one.
+            if (index >= 0 && index < m_pendingParameterCount)
+                m_pendingParameters[index].kept.store(false, std::memory_order_relaxed);
+            HostEventScope hostEvent;
+            m_presetManager->SetParameter(index, value);
+        });
+    if (!delivered)
+        KeepPendingParameter(index, value);
 }
 
 float CVst2Plugin::getParameter(int32_t index)
 {
+    // The presets publish their live values for readers without the audio mutex: the host's
+    // read never waits.
     return m_presetManager ? m_presetManager->GetParameter(index) : 0.0f;
 }
 
@@ -641,8 +646,10 @@ void CVst2Plugin::setProgram(int32_t program)
 
 void CVst2Plugin::setProgramName(char* name)
 {
-    if (m_presetManager && m_header.m_programCount > 0 && name)
-        m_presetManager->SetCurrentProgramName(HostText(name, kHostTextLength), false);
+    if (!m_presetManager || m_header.m_programCount == 0 || !name)
+        return;
+    const std::string text = HostText(name, kHostTextLength);
+    UnderAudioMutex([&] { m_presetManager->SetCurrentProgramName(text, false); });
 }
 
 void CVst2Plugin::getProgramName(char* name)
@@ -651,7 +658,7 @@ void CVst2Plugin::getProgramName(char* name)
         return;
     std::string text = kNoProgramsText;
     if (m_presetManager && m_header.m_programCount > 0)
-        text = m_presetManager->GetCurrentProgramName();
+        UnderAudioMutex([&] { text = m_presetManager->GetCurrentProgramName(); });
     CopyTextToHost(name, text, kHostTextLength);
 }
 
@@ -659,8 +666,9 @@ void CVst2Plugin::getParameterLabel(int32_t index, char* label)
 {
     if (!label)
         return;
-    std::string text = m_presetManager ? m_presetManager->GetParameterLabel(index)
-                                       : std::string(kNoParametersText);
+    std::string text = m_presetManager ? std::string() : std::string(kNoParametersText);
+    if (m_presetManager)
+        UnderAudioMutex([&] { text = m_presetManager->GetParameterLabel(index); });
     // An empty label reaches the host as an empty text, not as what its buffer held before.
     CopyTextToHost(label, text, kHostTextLength);
 }
@@ -669,17 +677,25 @@ void CVst2Plugin::getParameterDisplay(int32_t index, char* text)
 {
     if (!text)
         return;
-    std::string display = m_presetManager ? m_presetManager->GetParameterDisplay(index)
-                                          : std::string(kNoParameterDisplayText);
+    std::string display = m_presetManager ? std::string() : std::string(kNoParameterDisplayText);
+    if (m_presetManager)
+        UnderAudioMutex([&] { display = m_presetManager->GetParameterDisplay(index); });
     CopyTextToHost(text, display, kHostTextLength);
+}
+
+std::string CVst2Plugin::ParameterName(int32_t index)
+{
+    std::string name = m_presetManager ? std::string() : std::string(kNoParametersText);
+    if (m_presetManager)
+        UnderAudioMutex([&] { name = m_presetManager->GetParameterName(index); });
+    return name;
 }
 
 void CVst2Plugin::getParameterName(int32_t index, char* text)
 {
     if (!text)
         return;
-    std::string name =
-        m_presetManager ? m_presetManager->GetParameterName(index) : std::string(kNoParametersText);
+    const std::string name = ParameterName(index);
     CopyTextToHost(text, name, kHostTextLength);
 }
 
@@ -716,8 +732,7 @@ bool CVst2Plugin::getParameterProperties(int32_t index, VstParameterProperties* 
 {
     if (!properties)
         return false;
-    std::string name =
-        m_presetManager ? m_presetManager->GetParameterName(index) : std::string(kNoParametersText);
+    const std::string name = ParameterName(index);
     std::memset(properties, 0, sizeof(*properties));
     properties->stepFloat = 0.01f;
     properties->smallStepFloat = 0.001f;
@@ -743,7 +758,7 @@ bool CVst2Plugin::getProgramNameIndexed(int32_t category, int32_t index, char* t
     bool found = false;
     if (m_presetManager && m_header.m_programCount > 0)
     {
-        name = m_presetManager->GetProgramName(index);
+        UnderAudioMutex([&] { name = m_presetManager->GetProgramName(index); });
         found = index >= 0 && index < int32_t(m_header.m_programCount);
     }
     CopyTextToHost(text, name, kHostTextLength);

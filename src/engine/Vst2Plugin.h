@@ -99,8 +99,10 @@ public:
     void SetLatency(int32_t samples) override;
 
     // For the entry, the editor and tests ------------------------------------------------------
-    // True when the root module shows a front panel.
-    bool HasFrontPanel();
+    // True when the root module showed a front panel when the instance was made: the panel's
+    // area belongs to the GUI thread, so the answer is the construction's, read under the GUI
+    // lock.
+    bool HasFrontPanel() const { return m_hasFrontPanel; }
     CSynth* GetSynth() const { return m_synth; }
     CInstCustom* GetRootModule() const { return m_rootModule; }
     IHostPresetManager* GetPresetManager() const { return m_presetManager; }
@@ -168,9 +170,17 @@ private:
     void KeepPendingParameter(int32_t index, float value);
     // Delivers the kept values; the caller holds the audio mutex.
     void DeliverPendingParameters();
+    // Runs a step of a host call that reads or changes what triggers of any thread change under
+    // the audio mutex (the parameters' texts, which the graph answers; the program names) under
+    // that mutex. The audio thread never waits for it: while another thread holds it there, the
+    // step does not run and the answer is false.
+    template <typename Step> bool UnderAudioMutex(const Step& step);
+    // The parameter's name as the host is told it.
+    std::string ParameterName(int32_t index);
 
     // Set while the instance counts among the application's live instances.
     bool m_counted = false;
+    bool m_hasFrontPanel = false;
     bool m_suspended = false;
     bool m_stopNotice = false;
     bool m_lastPlaying = false;

@@ -401,7 +401,7 @@ void CInstModuleGui::L2R_ViewAreaChanged(int32_t, int)
 
 void CInstModuleGui::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 2)
+    if (index != 2 || m_handOver.Defer(*this, index))
         return;
     CConnectorIn* input = GetInput(2);
     bool value = input != nullptr && input->GetBoolean(NewPassId());
@@ -619,8 +619,7 @@ CSchematicControlArea* CInstModuleGui::R2L_GetWndArea(int32_t passId, const plat
     return &m_controlArea;
 }
 
-bool CInstModuleGui::CollectWirelessIns(std::vector<CInstWirelessIn*>& ins,
-                                        CInstWirelessOut*& out)
+bool CInstModuleGui::CollectWirelessIns(std::vector<CInstWirelessIn*>& ins, CInstWirelessOut*& out)
 {
     CConnectorOut* output = GetOutput(0);
     if (GetSynth() == nullptr || output == nullptr)

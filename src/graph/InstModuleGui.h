@@ -10,6 +10,7 @@
 // Geometry is in grid units. The panel area is (panel x, panel y, view width, view height);
 // the view rectangle is where the panel sits inside the module's body, relative to the module.
 
+#include "engine/GuiThreadHandOver.h"
 #include "graph/Inst.h"
 #include "graph/SchematicControlArea.h"
 #include "platform/draw/Bitmap.h"
@@ -139,6 +140,11 @@ public:
     // Makes the anchor when missing.
     void SetAnchor(const platform::RectF& anchor);
     CSchematicControlArea& GetControlArea() { return m_controlArea; }
+
+protected:
+    // The geometry belongs to the GUI thread, whose paints read it without the audio mutex:
+    // triggers of other threads that change it reach it there.
+    CGuiThreadHandOver m_handOver;
 
 private:
     struct Margins

@@ -483,16 +483,22 @@ TEST(PresetFloatTest, TableCells)
 
 TEST(PresetFloatTest, OutputAnswersTheLiveValueWithinTheStoredPrograms)
 {
+    // The manager shrinks the programs below the current one.
     PresetSchematic<CInstPresetFloat> s;
+    s.preset->L2R_SetNProgs(4, 0, false);
+    s.preset->L2R_SetCurrentProg(3, 0, false);
     s.preset->SetFromHost(0, 0.5f);
     EXPECT_FLOAT_EQ(s.preset->R2L_GetFloat(0, 0), 0.5f);
-    s.preset->m_currentProgram = 3;
+    s.preset->L2R_SetNProgs(2, 0, false);
     EXPECT_EQ(s.preset->R2L_GetFloat(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(s.preset->GetHostValue(0), 0.5f) << "the host is told the live value";
 
     PresetSchematic<CInstPresetBool> b;
+    b.preset->L2R_SetNProgs(4, 0, false);
+    b.preset->L2R_SetCurrentProg(3, 0, false);
     b.preset->SetFromHost(0, 1.0f);
     EXPECT_TRUE(b.preset->R2L_GetBoolean(0, 0));
-    b.preset->m_currentProgram = -1;
+    b.preset->L2R_SetNProgs(1, 0, false);
     EXPECT_FALSE(b.preset->R2L_GetBoolean(0, 0));
 }
 

@@ -1,4 +1,5 @@
 #include "ModuleGuiFixture.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,8 @@ TEST(ModuleGui, TheBackgroundTriggerRelaysTheLayout)
     rig.gui->SetPanelArea(false, {0, 0, 10, 4});
     ExpectRect(rig.gui->GetViewRect(), {1, 1, 10, 4});
     noBackground->boolValue = true;
-    rig.gui->L2R_TriggerId(rig.gui->NewPassId(), 2);
+    // The panel's geometry is the GUI thread's.
+    TriggerAsGuiThread(rig.gui, 2);
     // All fit edges set: the view moves to the margins of a body without background.
     ExpectRect(rig.gui->GetViewRect(), {-1, 0, 14, 6});
 }

@@ -61,6 +61,8 @@ void CInstModuleGuiSupersed::UpdateLayout()
 
 void CInstModuleGuiSupersed::L2R_TriggerId(int32_t passId, int index)
 {
+    if ((index == 1 || index == 2) && m_handOver.Defer(*this, index))
+        return;
     platform::PointF position = GetPanelPosition();
     if (index == 1)
         position.X = InputFloat(*this, 1, passId);

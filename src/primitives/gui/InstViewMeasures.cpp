@@ -103,7 +103,7 @@ bool CInstViewResize::IsInputLinked(int)
 
 void CInstViewResize::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 3)
+    if (index != 3 || m_handOver.Defer(*this, index))
         return;
     const int32_t passId = NewPassId();
     CConnectorIn* input = GetInput(0);

@@ -2,6 +2,7 @@
 // Properties of a view as values (its area, its width and height) and the component that
 // resizes the module panel hosting the view.
 
+#include "engine/GuiThreadHandOver.h"
 #include "primitives/gui/InstViewBase.h"
 
 // The view's area as (0, 0, width, height); fires when the view area changes.
@@ -38,5 +39,9 @@ public:
     std::string GetName() override;
     std::string GetHelpText() override;
     bool IsInputLinked(int index) override;
+    // The panel's size is the GUI thread's: a trigger of another thread resizes it there.
     void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    CGuiThreadHandOver m_handOver;
 };

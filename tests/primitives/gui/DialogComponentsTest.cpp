@@ -485,8 +485,9 @@ TEST_F(Dialogs, TheSupersededPanelTakesItsPositionAndAnnouncesItsSize)
     Feed(panel, 1, F(4));
     Feed(panel, 2, F(7));
     RecordingInst* panelWatcher = Watch(panel);
-    Fire(panel, 1);
-    Fire(panel, 2);
+    // The panel's geometry is the GUI thread's.
+    FireOnGuiThread(panel, 1);
+    FireOnGuiThread(panel, 2);
     EXPECT_EQ(panel->GetPanelPosition(), (platform::PointF{4, 7}));
     EXPECT_TRUE(panelWatcher->triggers.empty());
 

@@ -4,6 +4,7 @@
 #include "graph/ModuleGuiFixture.h"
 #include "primitives/gui/InstViewMeasures.h"
 #include "primitives/gui/InstViewTransforms.h"
+#include "support/ManualGuiLoop.h"
 
 namespace view_transforms_test
 {
@@ -274,7 +275,8 @@ TEST(ViewResize, ResizesTheHostingPanelAtItsResizeTrigger)
     resize->L2R_TriggerId(resize->NewPassId(), 1);
     EXPECT_EQ(rig.gui->GetPanelArea(), before);
     EXPECT_FALSE(resize->IsInputLinked(1));
-    resize->L2R_TriggerId(resize->NewPassId(), 3);
+    // The panel's size is the GUI thread's.
+    TriggerAsGuiThread(resize, 3);
     const platform::RectF after = rig.gui->GetPanelArea();
     EXPECT_EQ(after.X, before.X);
     EXPECT_EQ(after.Y, before.Y);
