@@ -7,6 +7,7 @@
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
+#include "graph/RequestLock.h"
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
 #include "platform/draw/Color.h"
@@ -37,8 +38,17 @@ bool IsPushedValueType(int type)
 
 } // namespace
 
+struct CConnectorOut::ConvertedAnswers
+{
+    CThreadAnswers<CInst::IntArray> ints;
+    CThreadAnswers<CInst::FloatArray> floats;
+    CThreadAnswers<CInst::StringArray> strings;
+    CThreadAnswers<CInst::PointArray> points;
+    CThreadAnswers<CPaintTool> paintTools;
+};
+
 CConnectorOut::CConnectorOut(CInst* owner, int index, int16_t x, int16_t y)
-    : CConnectorBase(owner, index, x, y)
+    : CConnectorBase(owner, index, x, y), m_converted(std::make_unique<ConvertedAnswers>())
 {
 }
 
@@ -359,8 +369,8 @@ constexpr ConversionRow<std::string> kStringConversions[] = {
 // owner's array, Trigger outputs with none, every other type with the output's converted
 // array holding the one converted value.
 template <typename Element, typename OwnArray, typename OneValue>
-std::vector<Element>* ConvertArray(int outputType, int arrayType,
-                                   std::unique_ptr<std::vector<Element>>& converted,
+std::vector<Element>* ConvertArray(CSynth* engine, int outputType, int arrayType,
+                                   CThreadAnswers<std::vector<Element>>& converted,
                                    OwnArray ownArray, OneValue oneValue)
 {
     if (outputType == kCtString || outputType == kCtTemplate || outputType == arrayType)
@@ -368,10 +378,11 @@ std::vector<Element>* ConvertArray(int outputType, int arrayType,
     if (outputType == kCtTrigger)
         return nullptr;
     Element value = oneValue();
-    if (!converted)
-        converted = std::make_unique<std::vector<Element>>();
-    converted->assign(1, value);
-    return converted.get();
+    // The thread's own array of one element, reused from its last request.
+    CRequestLock lock(engine);
+    std::vector<Element>& mine = converted.OfThisThread(engine);
+    mine.assign(1, std::move(value));
+    return &mine;
 }
 
 } // namespace
@@ -420,7 +431,7 @@ CInst::IntArray* CConnectorOut::GetIntArray(int32_t passId)
     if (m_owner == nullptr)
         return nullptr;
     return ConvertArray(
-        GetType(), kCtIntArray, m_convertedIntArray,
+        m_owner->GetSynth(), GetType(), kCtIntArray, m_converted->ints,
         [&] { return m_owner->R2L_GetIntArray(passId, m_index); }, [&] { return GetInt(passId); });
 }
 
@@ -429,7 +440,7 @@ CInst::FloatArray* CConnectorOut::GetFloatArray(int32_t passId)
     if (m_owner == nullptr)
         return nullptr;
     return ConvertArray(
-        GetType(), kCtFloatArray, m_convertedFloatArray,
+        m_owner->GetSynth(), GetType(), kCtFloatArray, m_converted->floats,
         [&] { return m_owner->R2L_GetFloatArray(passId, m_index); },
         [&] { return GetFloat(passId); });
 }
@@ -439,7 +450,7 @@ CInst::StringArray* CConnectorOut::GetStringArray(int32_t passId)
     if (m_owner == nullptr)
         return nullptr;
     return ConvertArray(
-        GetType(), kCtStringArray, m_convertedStringArray,
+        m_owner->GetSynth(), GetType(), kCtStringArray, m_converted->strings,
         [&] { return m_owner->R2L_GetStringArray(passId, m_index); },
         [&] { return GetString(passId); });
 }
@@ -449,7 +460,7 @@ CInst::PointArray* CConnectorOut::GetPointArray(int32_t passId)
     if (m_owner == nullptr)
         return nullptr;
     return ConvertArray(
-        GetType(), kCtPointArray, m_convertedPointArray,
+        m_owner->GetSynth(), GetType(), kCtPointArray, m_converted->points,
         [&] { return m_owner->R2L_GetPointArray(passId, m_index); },
         [&] { return GetPoint(passId); });
 }
@@ -850,10 +861,12 @@ CPaintTool* CConnectorOut::R2L_GetPaintTool(int32_t passId)
         return m_owner->R2L_GetPaintTool(passId, m_index);
     platform::Color* color = m_owner->R2L_GetColor(passId, m_index);
     uint32_t argb = color != nullptr ? color->GetValue() : kOpaqueBlack;
-    if (!m_convertedPaintTool)
-        m_convertedPaintTool = std::make_unique<CPaintTool>();
-    m_convertedPaintTool->FromColor(argb);
-    return m_convertedPaintTool.get();
+    // The thread's own tool, made again from the colour.
+    CSynth* engine = m_owner->GetSynth();
+    CRequestLock lock(engine);
+    CPaintTool& mine = m_converted->paintTools.OfThisThread(engine);
+    mine.FromColor(argb);
+    return &mine;
 }
 
 platform::StringFormat* CConnectorOut::R2L_GetStringFormat(int32_t passId)

@@ -180,11 +180,10 @@ public:
 
     // Members, in order.
     std::unique_ptr<ValueRecord> m_valueRecord;
-    std::unique_ptr<CInst::FloatArray> m_convertedFloatArray;
-    std::unique_ptr<CInst::IntArray> m_convertedIntArray;
-    std::unique_ptr<CInst::StringArray> m_convertedStringArray;
-    std::unique_ptr<CInst::PointArray> m_convertedPointArray;
-    std::unique_ptr<CPaintTool> m_convertedPaintTool;
+    // The arrays and paint tools that requests make of a value of another type: each
+    // requesting thread keeps its own until it asks again.
+    struct ConvertedAnswers;
+    std::unique_ptr<ConvertedAnswers> m_converted;
     int32_t m_allocationPassId = -1;
     int32_t m_compilePassIds[kCompileStages] = {-1, -1, -1, -1};
     int32_t m_offsetPassId = -1;

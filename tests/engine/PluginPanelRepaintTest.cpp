@@ -66,8 +66,9 @@ std::vector<uint8_t> BuildRedPanelSchematic()
                        area->GetInput(i));
     schematic.Link(area->GetOutput(0), rectangle->GetInput(1));
     auto* brush = schematic.Add<CInstBrushSolid>(40, 20);
-    brush->m_paintTool.TakeBrush(CPaintTool::kSolidBrush, std::make_unique<platform::SolidBrush>(
-                                                              platform::Color(kPanelRed)));
+    auto red = std::make_shared<CPaintTool>();
+    red->FromColor(kPanelRed);
+    brush->m_paintTool.Put(red);
     schematic.Link(brush->GetOutput(0), rectangle->GetInput(2));
 
     CInstAllEdit* source = AddPanelFloat(schematic, 14, 14, "0", "Source");

@@ -95,7 +95,9 @@ std::vector<uint8_t> BuildSchematic()
     schematic.Link(svg->GetOutput(0), drawBitmap->GetInput(2));
 
     auto* pen = schematic.Add<CInstPen>(40, 30);
-    pen->m_paintTool.TakePen(std::make_unique<platform::Pen>(platform::Color(kPenColour), 4.0f));
+    auto tool = std::make_shared<CPaintTool>();
+    tool->TakePen(std::make_unique<platform::Pen>(platform::Color(kPenColour), 4.0f));
+    pen->m_paintTool.Put(tool);
     CInst* rectangle = schematic.Add(CInstViewDrawRect::kTypeId, 50, 2);
     schematic.Link(drawBitmap->GetOutput(0), rectangle->GetInput(0));
     // The outline runs through pixels (16, 72) to (144, 104).

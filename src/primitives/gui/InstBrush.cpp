@@ -43,24 +43,27 @@ CInstBrushBase::CInstBrushBase(int16_t typeId, CInstCustom* parent, platform::Po
 
 void CInstBrushBase::Load(platform::Archive& archive, int version)
 {
-    m_paintTool.Load(archive, static_cast<uint16_t>(version));
+    auto tool = std::make_shared<CPaintTool>();
+    tool->Load(archive, static_cast<uint16_t>(version));
+    m_paintTool.Put(std::move(tool));
 }
 
 void CInstBrushBase::Save(platform::Archive& archive)
 {
-    m_paintTool.Save(archive);
+    m_paintTool.Read()->Save(archive);
 }
 
 void CInstBrushBase::L2R_TriggerId(int32_t passId, int)
 {
-    m_paintTool.Release();
-    BuildBrush(passId);
+    auto tool = std::make_shared<CPaintTool>();
+    BuildBrush(passId, *tool);
+    m_paintTool.Put(std::move(tool));
     TriggerOutput(*this, 0, passId);
 }
 
 CPaintTool* CInstBrushBase::R2L_GetPaintTool(int32_t, int)
 {
-    return &m_paintTool;
+    return m_paintTool.Read();
 }
 
 // CInstBrushSolid ------------------------------------------------------------------------------
@@ -80,9 +83,9 @@ std::string CInstBrushSolid::GetHelpText()
     return ComponentText(24727, "A brush that fills with one colour.");
 }
 
-void CInstBrushSolid::BuildBrush(int32_t passId)
+void CInstBrushSolid::BuildBrush(int32_t passId, CPaintTool& tool)
 {
-    m_paintTool.FromColor(InputColour(*this, 0, passId, kUnlinkedBrushColour));
+    tool.FromColor(InputColour(*this, 0, passId, kUnlinkedBrushColour));
 }
 
 // CInstBrushLinearGradient ---------------------------------------------------------------------
@@ -102,20 +105,20 @@ std::string CInstBrushLinearGradient::GetHelpText()
     return ComponentText(24733, "A brush that blends two colours across an area at an angle.");
 }
 
-void CInstBrushLinearGradient::BuildBrush(int32_t passId)
+void CInstBrushLinearGradient::BuildBrush(int32_t passId, CPaintTool& tool)
 {
     const uint32_t start = InputColour(*this, 0, passId, kUnlinkedBrushColour);
     const uint32_t end = InputColour(*this, 1, passId, kUnlinkedBrushColour);
     platform::RectF rect;
     if (!ReadGradientRect(*this, 2, passId, rect))
     {
-        m_paintTool.FromColor(start);
+        tool.FromColor(start);
         return;
     }
     auto brush = std::make_unique<CPtLinearGradientBrush>(
         rect, platform::Color(start), platform::Color(end), InputFloat(*this, 3, passId), false);
     brush->SetWrapMode(ParseWrapMode(InputString(*this, 4, passId)));
-    m_paintTool.TakeBrush(CPaintTool::kLinearGradientBrush, std::move(brush));
+    tool.TakeBrush(CPaintTool::kLinearGradientBrush, std::move(brush));
 }
 
 // CInstBrushRadialGradient ---------------------------------------------------------------------
@@ -135,14 +138,14 @@ std::string CInstBrushRadialGradient::GetHelpText()
     return ComponentText(24747, "A brush that blends from a centre colour to a surround colour.");
 }
 
-void CInstBrushRadialGradient::BuildBrush(int32_t passId)
+void CInstBrushRadialGradient::BuildBrush(int32_t passId, CPaintTool& tool)
 {
     const uint32_t centre = InputColour(*this, 0, passId, kUnlinkedBrushColour);
     const uint32_t surround = InputColour(*this, 1, passId, kUnlinkedBrushColour);
     platform::RectF rect;
     if (!ReadGradientRect(*this, 2, passId, rect))
     {
-        m_paintTool.FromColor(centre);
+        tool.FromColor(centre);
         return;
     }
     platform::GraphicsPath path;
@@ -160,7 +163,7 @@ void CInstBrushRadialGradient::BuildBrush(int32_t passId)
     brush->SetFocusScales(InputFloat(*this, 6, passId), InputFloat(*this, 7, passId));
     if (IsInputConnected(*this, 4) || IsInputConnected(*this, 5))
         brush->SetCenterPoint({InputFloat(*this, 4, passId), InputFloat(*this, 5, passId)});
-    m_paintTool.TakeBrush(CPaintTool::kPathGradientBrush, std::move(brush));
+    tool.TakeBrush(CPaintTool::kPathGradientBrush, std::move(brush));
 }
 
 // CInstBrushHatch ------------------------------------------------------------------------------
@@ -180,14 +183,14 @@ std::string CInstBrushHatch::GetHelpText()
     return ComponentText(24767, "A brush that fills with a hatch pattern of two colours.");
 }
 
-void CInstBrushHatch::BuildBrush(int32_t passId)
+void CInstBrushHatch::BuildBrush(int32_t passId, CPaintTool& tool)
 {
     const uint32_t foreground = InputColour(*this, 0, passId, kUnlinkedBrushColour);
     const uint32_t background = InputColour(*this, 1, passId, kUnlinkedHatchBackground);
     const platform::HatchStyle style = ParseHatchStyle(InputString(*this, 2, passId));
-    m_paintTool.TakeBrush(CPaintTool::kHatchBrush,
-                          std::make_unique<platform::HatchBrush>(style, platform::Color(foreground),
-                                                                 platform::Color(background)));
+    tool.TakeBrush(CPaintTool::kHatchBrush,
+                   std::make_unique<platform::HatchBrush>(style, platform::Color(foreground),
+                                                          platform::Color(background)));
 }
 
 // CInstBrushTexture ----------------------------------------------------------------------------
@@ -207,13 +210,13 @@ std::string CInstBrushTexture::GetHelpText()
     return ComponentText(24777, "A brush that fills with a bitmap, repeated by the wrap mode.");
 }
 
-void CInstBrushTexture::BuildBrush(int32_t passId)
+void CInstBrushTexture::BuildBrush(int32_t passId, CPaintTool& tool)
 {
     CConnectorIn* input = GetInput(0);
     platform::Bitmap* bitmap = input != nullptr ? input->GetBitmap(passId) : nullptr;
     if (bitmap == nullptr)
         return;
-    m_paintTool.TakeBrush(CPaintTool::kTextureBrush,
-                          std::make_unique<platform::TextureBrush>(
-                              bitmap, ParseWrapMode(InputString(*this, 1, passId))));
+    tool.TakeBrush(CPaintTool::kTextureBrush,
+                   std::make_unique<platform::TextureBrush>(
+                       bitmap, ParseWrapMode(InputString(*this, 1, passId))));
 }

@@ -18,11 +18,12 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     CPaintTool* R2L_GetPaintTool(int32_t passId, int index) override;
 
-    CPaintTool m_paintTool;
+    // Replaced whole by each trigger and load; read by requests of any thread.
+    CHeldPaintTool m_paintTool;
 
 protected:
-    // Makes the new brush in the (released) paint tool.
-    virtual void BuildBrush(int32_t passId) = 0;
+    // Makes the new brush in the (empty) paint tool.
+    virtual void BuildBrush(int32_t passId, CPaintTool& tool) = 0;
 };
 
 // A solid brush of the colour.
@@ -35,7 +36,7 @@ public:
     std::string GetHelpText() override;
 
 protected:
-    void BuildBrush(int32_t passId) override;
+    void BuildBrush(int32_t passId, CPaintTool& tool) override;
 };
 
 // A linear gradient over the area grown by 1/8 unit, at the angle; a solid brush of the start
@@ -49,7 +50,7 @@ public:
     std::string GetHelpText() override;
 
 protected:
-    void BuildBrush(int32_t passId) override;
+    void BuildBrush(int32_t passId, CPaintTool& tool) override;
 };
 
 // A path gradient over the ellipse (or, for a shape text holding "rect", the rectangle) in the
@@ -63,7 +64,7 @@ public:
     std::string GetHelpText() override;
 
 protected:
-    void BuildBrush(int32_t passId) override;
+    void BuildBrush(int32_t passId, CPaintTool& tool) override;
 };
 
 // A hatch of the style text; the background is transparent white when unlinked.
@@ -76,7 +77,7 @@ public:
     std::string GetHelpText() override;
 
 protected:
-    void BuildBrush(int32_t passId) override;
+    void BuildBrush(int32_t passId, CPaintTool& tool) override;
 };
 
 // A texture of the bitmap; an empty paint tool without one.
@@ -89,5 +90,5 @@ public:
     std::string GetHelpText() override;
 
 protected:
-    void BuildBrush(int32_t passId) override;
+    void BuildBrush(int32_t passId, CPaintTool& tool) override;
 };

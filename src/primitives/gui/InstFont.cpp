@@ -235,13 +235,15 @@ void CInstPen::Load(platform::Archive& archive, int version)
         return;
     }
     CInstProperty::Load(archive, version);
-    m_paintTool.Load(archive, static_cast<uint16_t>(version));
+    auto tool = std::make_shared<CPaintTool>();
+    tool->Load(archive, static_cast<uint16_t>(version));
+    m_paintTool.Put(std::move(tool));
 }
 
 void CInstPen::Save(platform::Archive& archive)
 {
     CInstProperty::Save(archive);
-    m_paintTool.Save(archive);
+    m_paintTool.Read()->Save(archive);
 }
 
 void CInstPen::UpdateOutputs()
@@ -257,7 +259,9 @@ void CInstPen::Rebuild(int32_t passId)
     auto pen = std::make_unique<platform::Pen>(platform::Color(colour),
                                                width > 0 ? width : kDefaultPenWidth);
     pen->SetDashStyle(ParseDashStyle(InputString(*this, 2, passId)));
-    m_paintTool.TakePen(std::move(pen));
+    auto tool = std::make_shared<CPaintTool>();
+    tool->TakePen(std::move(pen));
+    m_paintTool.Put(std::move(tool));
 }
 
 void CInstPen::L2R_TriggerId(int32_t passId, int)
@@ -270,7 +274,7 @@ void CInstPen::L2R_TriggerId(int32_t passId, int)
 
 CPaintTool* CInstPen::R2L_GetPaintTool(int32_t, int)
 {
-    return &m_paintTool;
+    return m_paintTool.Read();
 }
 
 void CInstPen::CreatePropertyControl()
@@ -283,10 +287,9 @@ void CInstPen::OnPropertyValue(int32_t passId, int)
 {
     if (m_propertyItem == nullptr)
         return;
-    if (CPaintTool* tool = m_propertyItem->R2L_GetPaintTool(passId, 0))
-        m_paintTool = *tool;
-    else
-        m_paintTool.Release();
+    CPaintTool* chosen = m_propertyItem->R2L_GetPaintTool(passId, 0);
+    m_paintTool.Put(chosen != nullptr ? std::make_shared<CPaintTool>(*chosen)
+                                      : std::make_shared<CPaintTool>());
     TriggerOutput(*this, 0, passId);
 }
 
@@ -366,10 +369,8 @@ void CInstPenAttributes::ReadPen(int32_t passId)
 {
     CConnectorIn* input = GetInput(0);
     CPaintTool* tool = input != nullptr ? input->R2L_GetPaintTool(passId) : nullptr;
-    if (tool != nullptr)
-        m_paintTool = *tool;
-    else
-        m_paintTool.Release();
+    m_paintTool.Put(tool != nullptr ? std::make_shared<CPaintTool>(*tool)
+                                    : std::make_shared<CPaintTool>());
 }
 
 void CInstPenAttributes::UpdateOutputs()
@@ -386,7 +387,7 @@ void CInstPenAttributes::L2R_TriggerId(int32_t passId, int)
 
 platform::Color* CInstPenAttributes::R2L_GetColor(int32_t, int index)
 {
-    platform::Pen* pen = m_paintTool.GetPen();
+    platform::Pen* pen = Pen();
     if (index != 0 || pen == nullptr)
         return nullptr;
     platform::Color colour = pen->GetColor();
@@ -395,12 +396,12 @@ platform::Color* CInstPenAttributes::R2L_GetColor(int32_t, int index)
 
 float CInstPenAttributes::R2L_GetFloat(int32_t, int index)
 {
-    platform::Pen* pen = m_paintTool.GetPen();
+    platform::Pen* pen = Pen();
     return index == 1 && pen != nullptr ? pen->GetWidth() : 0;
 }
 
 std::string CInstPenAttributes::R2L_GetString(int32_t, int index)
 {
-    platform::Pen* pen = m_paintTool.GetPen();
+    platform::Pen* pen = Pen();
     return index == 2 && pen != nullptr ? DashStyleName(pen->GetDashStyle()) : std::string();
 }

@@ -78,7 +78,9 @@ public:
     void CreatePropertyControl() override;
     void OnPropertyValue(int32_t passId, int index) override;
 
-    CPaintTool m_paintTool;
+    // Replaced whole by each trigger, load and choice of the control; read by requests of any
+    // thread.
+    CHeldPaintTool m_paintTool;
     bool m_oldFormat = false;
 
 private:
@@ -122,10 +124,15 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
     std::string R2L_GetString(int32_t passId, int index) override;
 
-    CPaintTool m_paintTool;
+    // A copy of the input's tool, replaced whole by each trigger; read by requests of any
+    // thread.
+    CHeldPaintTool m_paintTool;
 
 private:
     void ReadPen(int32_t passId);
+    // The pen of the tool in place, for the calling thread until it reads again; none for
+    // another kind.
+    platform::Pen* Pen() { return m_paintTool.Read()->GetPen(); }
 
     CThreadAnswers<platform::Color> m_colours;
 };

@@ -55,9 +55,11 @@ ShapePaint PullShapePaint(CInst& component, int input, int32_t passId, platform:
     CPaintTool* tool = connector != nullptr ? connector->R2L_GetPaintTool(passId) : nullptr;
     if (tool == nullptr)
         return paint;
-    paint.pen = tool->GetScaledPen(origin, zoom);
-    if (paint.pen == nullptr)
-        paint.brush = tool->GetScaledBrush(origin, zoom);
+    paint.scaledPen = tool->MakeScaledPen(origin, zoom);
+    if (paint.scaledPen == nullptr)
+        paint.scaledBrush = tool->MakeScaledBrush(origin, zoom);
+    paint.pen = paint.scaledPen.get();
+    paint.brush = paint.scaledBrush.get();
     return paint;
 }
 

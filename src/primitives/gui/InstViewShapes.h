@@ -21,6 +21,9 @@ struct ShapePaint
 {
     platform::Pen* pen = nullptr;
     platform::Brush* brush = nullptr;
+    // The scaled copies that pen and brush point at, owned by the paint.
+    std::unique_ptr<platform::Pen> scaledPen;
+    std::unique_ptr<platform::Brush> scaledBrush;
     bool IsEmpty() const { return pen == nullptr && brush == nullptr; }
 };
 ShapePaint PullShapePaint(CInst& component, int input, int32_t passId, platform::PointF origin,

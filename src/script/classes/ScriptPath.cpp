@@ -174,13 +174,13 @@ VALUE PathWiden(int argc, VALUE* argv, VALUE self)
     platform::GraphicsPath& path = PathOf(self);
     CPaintTool tool;
     tool.FromScriptObject(FromValue(argv[0]));
-    const platform::Pen* pen = tool.GetScaledPen({0, 0}, zoom);
+    const std::unique_ptr<platform::Pen> pen = tool.MakeScaledPen({0, 0}, zoom);
     if (pen == nullptr)
         return Qnil;
     const platform::Matrix up = ZoomMatrix(zoom), down = ZoomMatrix(1 / zoom);
     platform::GraphicsPath widened(path);
     widened.Transform(&up);
-    if (widened.Widen(pen, nullptr, kWidenFlatness) == platform::Ok &&
+    if (widened.Widen(pen.get(), nullptr, kWidenFlatness) == platform::Ok &&
         widened.Transform(&down) == platform::Ok)
         path = widened;
     return Qnil;
@@ -221,8 +221,8 @@ VALUE PathIsOutlineVisible(int argc, VALUE* argv, VALUE self)
         return Qfalse;
     CPaintTool tool;
     tool.FromScriptObject(FromValue(argv[1]));
-    const platform::Pen* pen = tool.GetScaledPen({0, 0}, zoom);
-    return pen != nullptr && copy.IsOutlineVisible(point, pen) ? Qtrue : Qfalse;
+    const std::unique_ptr<platform::Pen> pen = tool.MakeScaledPen({0, 0}, zoom);
+    return pen != nullptr && copy.IsOutlineVisible(point, pen.get()) ? Qtrue : Qfalse;
 }
 
 VALUE PathGetPathData(VALUE self)

@@ -43,16 +43,20 @@ VALUE ViewAllocate(VALUE klass)
 // The paint of a drawing call: a pen prepared for the zoom, or else a prepared brush.
 struct ViewPaint
 {
-    CPaintTool tool;
+    std::unique_ptr<platform::Pen> scaledPen;
+    std::unique_ptr<platform::Brush> scaledBrush;
     const platform::Pen* pen = nullptr;
     const platform::Brush* brush = nullptr;
 
     ViewPaint(VALUE paint, float zoom)
     {
+        CPaintTool tool;
         tool.FromScriptObject(FromValue(paint));
-        pen = tool.GetScaledPen({0, 0}, zoom);
-        if (pen == nullptr)
-            brush = tool.GetScaledBrush({0, 0}, zoom);
+        scaledPen = tool.MakeScaledPen({0, 0}, zoom);
+        if (scaledPen == nullptr)
+            scaledBrush = tool.MakeScaledBrush({0, 0}, zoom);
+        pen = scaledPen.get();
+        brush = scaledBrush.get();
     }
     bool IsEmpty() const { return pen == nullptr && brush == nullptr; }
 };

@@ -50,8 +50,9 @@ protected:
     {
         platform::Bitmap picture = drawtest::Picture(32, 16);
         platform::Graphics graphics(&picture);
-        if (platform::Brush* scaled = brush->R2L_GetPaintTool(1, 0)->GetScaledBrush({0, 0}, zoom))
-            graphics.FillRectangle(scaled, 0, 0, 32, 16);
+        if (std::unique_ptr<platform::Brush> scaled =
+                brush->R2L_GetPaintTool(1, 0)->MakeScaledBrush({0, 0}, zoom))
+            graphics.FillRectangle(scaled.get(), 0, 0, 32, 16);
         return picture;
     }
 };
@@ -61,7 +62,7 @@ TEST_F(BrushComponents, ASolidBrushFillsWithItsColour)
     CInstBrushBase* brush = Make(CInstBrushSolid::kTypeId);
     Colour(brush, 0, kRed);
     brush->L2R_TriggerId(1, 0);
-    EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kSolidBrush);
+    EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kSolidBrush);
     EXPECT_TRUE(drawtest::Near(Filled(brush, 4).GetPixel(16, 8), kRed));
 }
 
@@ -79,7 +80,7 @@ TEST_F(BrushComponents, ALinearGradientRunsAcrossItsArea)
     Colour(brush, 1, kBlue);
     Area(brush, 2, {0, 0, 8, 4});
     brush->L2R_TriggerId(1, 0);
-    EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kLinearGradientBrush);
+    EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kLinearGradientBrush);
     const platform::Bitmap picture = Filled(brush, 4);
     EXPECT_TRUE(drawtest::Near(picture.GetPixel(1, 8), kRed, kGradientTolerance));
     EXPECT_TRUE(drawtest::Near(picture.GetPixel(30, 8), kBlue, kGradientTolerance));
@@ -108,7 +109,7 @@ TEST_F(BrushComponents, GradientsWithoutAnAreaOfSomeSizeAreSolid)
         if (c.area)
             Area(brush, 2, *c.area);
         brush->L2R_TriggerId(1, 0);
-        EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kSolidBrush);
+        EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kSolidBrush);
         EXPECT_TRUE(drawtest::Near(Filled(brush, 4).GetPixel(16, 8), kRed));
     }
 }
@@ -129,7 +130,7 @@ TEST_F(BrushComponents, ARadialGradientFillsItsEllipseOrRectangle)
         Area(brush, 2, {0, 0, 8, 4});
         Text(brush, 3, c.shape);
         brush->L2R_TriggerId(1, 0);
-        EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kPathGradientBrush);
+        EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kPathGradientBrush);
         const platform::Bitmap picture = Filled(brush, 4);
         EXPECT_TRUE(drawtest::Near(picture.GetPixel(16, 8), kWhite, kGradientTolerance));
         EXPECT_EQ(drawtest::Alpha(picture, 1, 1) == 255, c.cornerPainted);
@@ -157,7 +158,7 @@ TEST_F(BrushComponents, AHatchWithOnlyAForegroundIsTransparentBetweenItsLines)
     Colour(brush, 0, kRed);
     Text(brush, 2, "LargeCheckerBoard");
     brush->L2R_TriggerId(1, 0);
-    EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kHatchBrush);
+    EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kHatchBrush);
     const platform::Bitmap picture = Filled(brush, 4);
     int red = 0;
     int clear = 0;
@@ -182,7 +183,7 @@ TEST_F(BrushComponents, ATextureRepeatsItsBitmapAndIsEmptyWithoutOne)
     GuiSource* bitmap = LinkSource(schematic, brush, 0, kCtBitmap);
     bitmap->bitmap = &checker;
     brush->L2R_TriggerId(1, 0);
-    EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kTextureBrush);
+    EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kTextureBrush);
     // Zoom 64: one texel is 8 pixels.
     const platform::Bitmap picture = Filled(brush, 64);
     EXPECT_TRUE(drawtest::Near(picture.GetPixel(4, 4), kRed, kTexelBlend));
@@ -192,7 +193,7 @@ TEST_F(BrushComponents, ATextureRepeatsItsBitmapAndIsEmptyWithoutOne)
 
     bitmap->bitmap = nullptr;
     brush->L2R_TriggerId(2, 0);
-    EXPECT_EQ(brush->m_paintTool.GetKind(), CPaintTool::kNone);
+    EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), CPaintTool::kNone);
     EXPECT_EQ(brush->R2L_GetPaintTool(3, 0)->GetBrush(), nullptr);
 }
 
@@ -205,7 +206,7 @@ TEST_F(BrushComponents, ATriggerRebuildsThenFiresWithItsPassId)
     uint32_t seen = 0;
     watcher->onTrigger = [&](int32_t, int)
     {
-        auto* solid = static_cast<platform::SolidBrush*>(brush->m_paintTool.GetBrush());
+        auto* solid = static_cast<platform::SolidBrush*>(brush->m_paintTool.Read()->GetBrush());
         seen = solid->GetColor().GetValue();
     };
     brush->L2R_TriggerId(12, 0);
@@ -269,9 +270,9 @@ TEST_F(BrushComponents, AGradientTriggeredByAGuiTickAndABlockAtOnceBuildsOneAtAT
         }
         gui.join();
         CentralTicker<IWindowsTicker<10>>::Get().Remove(&ticker);
-        EXPECT_EQ(brush->m_paintTool.GetKind(), typeId == CInstBrushLinearGradient::kTypeId
-                                                    ? CPaintTool::kLinearGradientBrush
-                                                    : CPaintTool::kPathGradientBrush);
+        EXPECT_EQ(brush->m_paintTool.Read()->GetKind(), typeId == CInstBrushLinearGradient::kTypeId
+                                                            ? CPaintTool::kLinearGradientBrush
+                                                            : CPaintTool::kPathGradientBrush);
     }
 }
 

@@ -287,8 +287,8 @@ TEST_F(FontPenComponents, APenWithoutAColourIsOpaqueBlackAndFiresWithThePassId)
     auto* pen = Make<CInstPen>();
     RecordingInst* watcher = Watch(pen);
     pen->L2R_TriggerId(42, 1);
-    ASSERT_NE(pen->m_paintTool.GetPen(), nullptr);
-    EXPECT_EQ(pen->m_paintTool.GetPen()->GetColor().GetValue(), 0xFF000000u);
+    ASSERT_NE(pen->m_paintTool.Read()->GetPen(), nullptr);
+    EXPECT_EQ(pen->m_paintTool.Read()->GetPen()->GetColor().GetValue(), 0xFF000000u);
     ASSERT_EQ(watcher->triggers.size(), 1u);
     EXPECT_EQ(watcher->triggers[0].passId, 42);
 }
@@ -301,16 +301,16 @@ TEST_F(FontPenComponents, PensLoadFromAndBelowTheStoredVersion)
     const std::vector<uint8_t> bytes = SaveData(pen);
     auto* loaded = Make<CInstPen>();
     LoadData(loaded, bytes, kCurrentFileVersion);
-    ASSERT_NE(loaded->m_paintTool.GetPen(), nullptr);
-    EXPECT_FLOAT_EQ(loaded->m_paintTool.GetPen()->GetWidth(), 3);
+    ASSERT_NE(loaded->m_paintTool.Read()->GetPen(), nullptr);
+    EXPECT_FLOAT_EQ(loaded->m_paintTool.Read()->GetPen()->GetWidth(), 3);
 
     auto* old = Make<CInstPen>();
     Number(old, 1, 1)->floatValue = 4;
     LoadData(old, {}, kFirstStoredFontPenVersion - 1);
     EXPECT_TRUE(old->m_oldFormat);
     old->UpdateOutputs();
-    ASSERT_NE(old->m_paintTool.GetPen(), nullptr);
-    EXPECT_FLOAT_EQ(old->m_paintTool.GetPen()->GetWidth(), 4);
+    ASSERT_NE(old->m_paintTool.Read()->GetPen(), nullptr);
+    EXPECT_FLOAT_EQ(old->m_paintTool.Read()->GetPen()->GetWidth(), 4);
 }
 
 TEST_F(FontPenComponents, PenAttributesWithoutAPenAnswerNothing)

@@ -395,7 +395,7 @@ TEST_F(PanelControls, ThePenControlEditsColourWidthAndDashOneAtATime)
     const auto penOf = [&]() -> const platform::Pen&
     {
         static const platform::Pen none(platform::Color(0u), 0);
-        const platform::Pen* shown = pen->m_paintTool.GetPen();
+        const platform::Pen* shown = pen->m_paintTool.Read()->GetPen();
         return shown != nullptr ? *shown : none;
     };
 

@@ -1,9 +1,18 @@
 #include "FrontPanelBench.h"
 
+#include "engine/AudioEngineLock.h"
+#include "primitives/gui/InstBrush.h"
+#include "primitives/gui/InstFont.h"
 #include "primitives/gui/InstViewPlots.h"
 #include "primitives/gui/InstViewShapes.h"
+#include "support/WaitFor.h"
 
+#include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace view_shapes_test
 {
@@ -340,6 +349,91 @@ TEST(GraphFraction, SpreadsValuesAcrossTheArea)
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(GraphFraction(c.i, c.count, c.logarithmic), c.expected)
             << c.i << " of " << c.count << (c.logarithmic ? " log" : "");
+}
+
+// A rectangle painted by the GUI thread while blocks of the audio thread work its paint tool's
+// source: the paint fills with a whole tool of one of the colours every time.
+class ShapesPaintedWhileBlocksRun : public ViewShapes
+{
+protected:
+    CInst* Rectangle()
+    {
+        CInst* shape = Make(219);
+        Host(shape);
+        Feed(shape, 1, A(0, 0, 10, 10));
+        return shape;
+    }
+    // Paints the rectangle into a picture as a window's paint does, until 200 paints have
+    // filled it and some with each colour, while the block runs in a loop on another thread;
+    // answers whether every paint filled it with one of them.
+    bool PaintWhileBlocksRun(CInst* shape, const std::set<uint32_t>& colours,
+                             const std::function<void(int)>& block)
+    {
+        std::atomic<bool> painted{false};
+        std::thread blocks(
+            [&]
+            {
+                for (int round = 0; !painted; ++round)
+                {
+                    AudioEngineGuard lock;
+                    block(round);
+                }
+            });
+        std::map<uint32_t, int> filled;
+        int paints = 0;
+        const bool met = WaitFor(
+            [&]
+            {
+                std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+                std::lock_guard drawing(schematic.synth.m_redrawMutex);
+                platform::Bitmap bitmap(80, 80);
+                Draw(shape, bitmap);
+                ++filled[bitmap.GetPixel(40, 40)];
+                return ++paints >= 200 && filled.size() >= colours.size();
+            });
+        painted = true;
+        blocks.join();
+        EXPECT_TRUE(met) << filled.size() << " colours in " << paints << " paints";
+        bool whole = true;
+        for (const auto& [pixel, count] : filled)
+            if (colours.count(pixel) == 0)
+            {
+                ADD_FAILURE() << count << " paints filled with " << std::hex << pixel;
+                whole = false;
+            }
+        return whole;
+    }
+
+    static constexpr uint32_t kBlue = 0xFF0000FF;
+};
+
+TEST_F(ShapesPaintedWhileBlocksRun, ABrushThatTheBlocksBuildAgain)
+{
+    CInst* shape = Rectangle();
+    auto* brush = static_cast<CInstBrushBase*>(Make(CInstBrushSolid::kTypeId));
+    DrawValueSource* colour = DrawSource(brush, 0, kCtColour);
+    LinkNotified(schematic.root, brush->GetOutput(0), shape->GetInput(2));
+    colour->colour = platform::Color(kRed);
+    brush->L2R_TriggerId(brush->NewPassId(), 0);
+    EXPECT_TRUE(PaintWhileBlocksRun(shape, {kRed, kBlue},
+                                    [&](int round)
+                                    {
+                                        colour->colour = platform::Color(round % 2 ? kBlue : kRed);
+                                        brush->L2R_TriggerId(brush->NewPassId(), 0);
+                                    }));
+}
+
+// The colour output answers a paint tool of its own to each thread: the paint's, and the one a
+// pen's attributes read in the blocks.
+TEST_F(ShapesPaintedWhileBlocksRun, AColourThatTheBlocksReadAsAPaintToolToo)
+{
+    CInst* shape = Rectangle();
+    CInst* select = Make(CInstPenAttributes::kTypeId);
+    DrawValueSource* colour = DrawSource(shape, 2, kCtColour);
+    colour->colour = platform::Color(kRed);
+    LinkNotified(schematic.root, colour->GetOutput(0), select->GetInput(0));
+    EXPECT_TRUE(PaintWhileBlocksRun(shape, {kRed},
+                                    [&](int) { select->L2R_TriggerId(select->NewPassId(), 0); }));
 }
 
 } // namespace view_shapes_test

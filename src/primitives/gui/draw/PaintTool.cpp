@@ -151,9 +151,7 @@ CPaintTool& CPaintTool::operator=(const CPaintTool& other)
 void CPaintTool::Release()
 {
     m_pen.reset();
-    m_scaledPen.reset();
     m_brush.reset();
-    m_scaledBrush.reset();
     m_kind = kNone;
 }
 
@@ -187,40 +185,40 @@ bool CPaintTool::ToScriptObject(ScriptValue& value) const
     return GetPaintToolScriptObjects().ToScriptObject(*this, value);
 }
 
-platform::Brush* CPaintTool::GetScaledBrush(const platform::PointF& origin, float zoom)
+std::unique_ptr<platform::Brush> CPaintTool::MakeScaledBrush(const platform::PointF& origin,
+                                                             float zoom) const
 {
-    m_scaledBrush.reset();
     if (!IsBrushKind(m_kind) || !m_brush)
         return nullptr;
-    m_scaledBrush = m_brush->Clone();
-    auto* placed = dynamic_cast<platform::TransformedBrush*>(m_scaledBrush.get());
+    std::unique_ptr<platform::Brush> scaled = m_brush->Clone();
+    auto* placed = dynamic_cast<platform::TransformedBrush*>(scaled.get());
     // A texture's pixels are eighths of a unit at 100 %; gradients are in units. A brush given
     // with a kind it is not of is drawn as it is.
     if (placed == nullptr)
-        return m_scaledBrush.get();
+        return scaled;
     if (m_kind == kLinearGradientBrush || m_kind == kPathGradientBrush)
         MapBrushToView(*placed, origin, zoom);
     else if (m_kind == kTextureBrush)
         MapBrushToView(*placed, origin, zoom * 0.125f);
-    return m_scaledBrush.get();
+    return scaled;
 }
 
-platform::Pen* CPaintTool::GetScaledPen(const platform::PointF& origin, float zoom)
+std::unique_ptr<platform::Pen> CPaintTool::MakeScaledPen(const platform::PointF& origin,
+                                                         float zoom) const
 {
-    m_scaledPen.reset();
     if (m_kind != kPen || !m_pen)
         return nullptr;
-    m_scaledPen = m_pen->Clone();
-    m_scaledPen->SetWidth(m_pen->GetWidth() * zoom);
+    std::unique_ptr<platform::Pen> scaled = m_pen->Clone();
+    scaled->SetWidth(m_pen->GetWidth() * zoom);
     const platform::PenType type = m_pen->GetPenType();
     if (type == platform::PenType::TextureFill || type == platform::PenType::PathGradient ||
         type == platform::PenType::LinearGradient)
     {
         std::unique_ptr<platform::Brush> fill = m_pen->GetBrush()->Clone();
         MapBrushToView(static_cast<platform::TransformedBrush&>(*fill), origin, zoom);
-        m_scaledPen->SetBrush(fill.get());
+        scaled->SetBrush(fill.get());
     }
-    return m_scaledPen.get();
+    return scaled;
 }
 
 void CPaintTool::Load(platform::Archive& archive, uint16_t version)

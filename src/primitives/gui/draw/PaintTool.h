@@ -1,8 +1,10 @@
 #pragma once
 // The value that Paint Tool connectors carry: one pen or one brush of five kinds, owned by the
-// value, with copies scaled to a view's zoom and origin that the drawing code asks for. Saved
-// with the components that hold it, in a record of its own.
+// value, of which the drawing code makes copies scaled to a view's zoom and origin. Saved with
+// the components that hold it, in a record of its own. Reading a tool, scaled copies included,
+// changes nothing in it, so that threads that hold the same tool may read it at once.
 
+#include "graph/PublishedValue.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/Pen.h"
@@ -32,13 +34,12 @@ public:
 
     // Kind none, no pen, no brush.
     CPaintTool() = default;
-    // Clones the source's pen (kind pen) or brush (the brush kinds) and copies the kind; the
-    // scaled copies are not copied.
+    // Clones the source's pen (kind pen) or brush (the brush kinds) and copies the kind.
     CPaintTool(const CPaintTool& other);
     CPaintTool& operator=(const CPaintTool& other);
     ~CPaintTool() = default;
 
-    // Frees the pen, the brush and both scaled copies; the kind becomes none.
+    // Frees the pen and the brush; the kind becomes none.
     void Release();
     // A new solid brush of the ARGB colour, kind solid brush.
     void FromColor(uint32_t argb);
@@ -59,10 +60,11 @@ public:
     platform::Pen* GetPen() const { return m_kind == kPen ? m_pen.get() : nullptr; }
     platform::Brush* GetBrush() const { return IsBrushKind(m_kind) ? m_brush.get() : nullptr; }
     // Copies for drawing a shape whose units become unit x zoom - origin on the device: the
-    // pen's width and the gradients and textures follow the mapping. Each call frees the
-    // previous copy; the copy stays owned by the tool.
-    platform::Pen* GetScaledPen(const platform::PointF& origin, float zoom);
-    platform::Brush* GetScaledBrush(const platform::PointF& origin, float zoom);
+    // pen's width and the gradients and textures follow the mapping. The caller owns the copy;
+    // none for a tool of the other kind.
+    std::unique_ptr<platform::Pen> MakeScaledPen(const platform::PointF& origin, float zoom) const;
+    std::unique_ptr<platform::Brush> MakeScaledBrush(const platform::PointF& origin,
+                                                     float zoom) const;
 
     // Reads the record (streams of version 166 and older carry a pen without kind field).
     void Load(platform::Archive& archive, uint16_t version);
@@ -73,7 +75,23 @@ public:
 private:
     int32_t m_kind = kNone;
     std::unique_ptr<platform::Pen> m_pen;
-    std::unique_ptr<platform::Pen> m_scaledPen;
     std::unique_ptr<platform::Brush> m_brush;
-    std::unique_ptr<platform::Brush> m_scaledBrush;
+};
+
+// The paint tool a component answers, which its triggers and its load replace whole: a
+// request of any thread is answered the tool in place and keeps it until that thread asks
+// again, so a paint draws with a tool that a block's trigger cannot free under it.
+class CHeldPaintTool
+{
+public:
+    CHeldPaintTool() { m_tool.Set(std::make_shared<CPaintTool>()); }
+
+    // The tool in place; it stays for the calling thread until its next Read. Readers only
+    // read it.
+    CPaintTool* Read() { return m_tool.Read(); }
+    // Puts a tool made aside in place.
+    void Put(std::shared_ptr<CPaintTool> tool) { m_tool.Set(std::move(tool)); }
+
+private:
+    CPublishedValue<CPaintTool> m_tool;
 };

@@ -392,10 +392,10 @@ TEST(PaintToolScaling, TextureBrushTakesAnEighthOfTheZoom)
     tool.TakeBrush(CPaintTool::kTextureBrush,
                    std::make_unique<platform::TextureBrush>(&checker, platform::WrapMode::Tile));
     // Zoom 64: each texel 8 pixels; origin 8 moves the texture one texel left.
-    platform::Brush* brush = tool.GetScaledBrush(platform::PointF{8, 0}, 64);
+    const std::unique_ptr<platform::Brush> brush = tool.MakeScaledBrush(platform::PointF{8, 0}, 64);
     ASSERT_NE(brush, nullptr);
     const platform::Bitmap picture =
-        Painted([&](platform::Graphics& g) { g.FillRectangle(brush, 0, 0, 32, 16); });
+        Painted([&](platform::Graphics& g) { g.FillRectangle(brush.get(), 0, 0, 32, 16); });
     ExpectTexels(picture, {0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu, 0xFF0000FFu});
 }
 
@@ -405,12 +405,12 @@ TEST(PaintToolScaling, TexturePenTakesTheWholeZoom)
     const platform::TextureBrush texture(&checker, platform::WrapMode::Tile);
     CPaintTool tool;
     tool.TakePen(std::make_unique<platform::Pen>(&texture, 2.0f));
-    platform::Pen* pen = tool.GetScaledPen(platform::PointF{0, 0}, 8);
+    const std::unique_ptr<platform::Pen> pen = tool.MakeScaledPen(platform::PointF{0, 0}, 8);
     ASSERT_NE(pen, nullptr);
     EXPECT_FLOAT_EQ(pen->GetWidth(), 16);
     EXPECT_FLOAT_EQ(tool.GetPen()->GetWidth(), 2);
     const platform::Bitmap picture =
-        Painted([&](platform::Graphics& g) { g.DrawLine(pen, 0.0f, 8.0f, 32.0f, 8.0f); });
+        Painted([&](platform::Graphics& g) { g.DrawLine(pen.get(), 0.0f, 8.0f, 32.0f, 8.0f); });
     ExpectTexels(picture, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
 }
 
@@ -421,8 +421,8 @@ TEST(PaintToolScaling, LinearGradientFollowsZoomAndOrigin)
                    std::make_unique<CPtLinearGradientBrush>(
                        platform::RectF{0, 0, 4, 4}, platform::Color(0xFFFF0000),
                        platform::Color(0xFF0000FF), 0.0f, false));
-    auto* scaled = dynamic_cast<platform::LinearGradientBrush*>(
-        tool.GetScaledBrush(platform::PointF{10, 20}, 2));
+    const std::unique_ptr<platform::Brush> made = tool.MakeScaledBrush(platform::PointF{10, 20}, 2);
+    auto* scaled = dynamic_cast<platform::LinearGradientBrush*>(made.get());
     ASSERT_NE(scaled, nullptr);
     platform::PointF ends[2];
     scaled->GetGradientLine(&ends[0], &ends[1]);
@@ -430,9 +430,10 @@ TEST(PaintToolScaling, LinearGradientFollowsZoomAndOrigin)
     EXPECT_FLOAT_EQ(ends[0].X, -10);
     EXPECT_FLOAT_EQ(ends[1].X, -2);
     // Origin -2: the gradient spans device x 2 to 10; probes near its two ends.
-    platform::Brush* shifted = tool.GetScaledBrush(platform::PointF{-2, 0}, 2);
+    const std::unique_ptr<platform::Brush> shifted =
+        tool.MakeScaledBrush(platform::PointF{-2, 0}, 2);
     const platform::Bitmap picture =
-        Painted([&](platform::Graphics& g) { g.FillRectangle(shifted, 0, 0, 32, 16); });
+        Painted([&](platform::Graphics& g) { g.FillRectangle(shifted.get(), 0, 0, 32, 16); });
     const uint32_t nearStart = picture.GetPixel(2, 4);
     const uint32_t nearEnd = picture.GetPixel(9, 4);
     EXPECT_GT((nearStart >> 16) & 0xFF, 200u);
@@ -445,22 +446,22 @@ TEST(PaintToolScaling, SolidAndHatchBrushesAreCopiedUnchanged)
 {
     CPaintTool tool;
     tool.FromColor(0xFF336699);
-    platform::Brush* first = tool.GetScaledBrush(platform::PointF{3, 4}, 5);
+    const std::unique_ptr<platform::Brush> first = tool.MakeScaledBrush(platform::PointF{3, 4}, 5);
     ASSERT_NE(first, nullptr);
-    EXPECT_NE(first, tool.GetBrush());
-    EXPECT_EQ(static_cast<platform::SolidBrush*>(first)->GetColor().GetValue(), 0xFF336699u);
-    EXPECT_EQ(tool.GetScaledPen(platform::PointF{}, 2), nullptr);
+    EXPECT_NE(first.get(), tool.GetBrush());
+    EXPECT_EQ(static_cast<platform::SolidBrush*>(first.get())->GetColor().GetValue(), 0xFF336699u);
+    EXPECT_EQ(tool.MakeScaledPen(platform::PointF{}, 2), nullptr);
 }
 
 TEST(PaintToolScaling, PenToolGivesNoScaledBrushAndScalesItsWidth)
 {
     CPaintTool tool;
     tool.TakePen(std::make_unique<platform::Pen>(platform::Color(0xFF000000), 1.5f));
-    EXPECT_EQ(tool.GetScaledBrush(platform::PointF{}, 2), nullptr);
-    platform::Pen* pen = tool.GetScaledPen(platform::PointF{}, 4);
+    EXPECT_EQ(tool.MakeScaledBrush(platform::PointF{}, 2), nullptr);
+    const std::unique_ptr<platform::Pen> pen = tool.MakeScaledPen(platform::PointF{}, 4);
     ASSERT_NE(pen, nullptr);
     EXPECT_FLOAT_EQ(pen->GetWidth(), 6);
-    EXPECT_EQ(CPaintTool().GetScaledPen(platform::PointF{}, 4), nullptr);
+    EXPECT_EQ(CPaintTool().MakeScaledPen(platform::PointF{}, 4), nullptr);
 }
 
 class RecordingScriptObjects : public IPaintToolScriptObjects
