@@ -6,6 +6,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
 #include "engine/Helpers.h"
+#include "engine/InstAudioDeferred.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -124,9 +125,18 @@ CMultiLineEditor& CInstMultiLineEdit::GetEditingEditor()
     return TextBodyEditor(m_editingEditor, this, m_state);
 }
 
-bool CInstMultiLineEdit::IsEditing() const
+bool CInstMultiLineEdit::IsEditorShown() const
 {
     return m_editingEditor && m_editingEditor->HasWindow() && m_editingEditor->IsShown();
+}
+
+bool CInstMultiLineEdit::IsEditing() const
+{
+    if (!CInstAudioDeferred::HoldsGuiState())
+        return m_editing.load(std::memory_order_acquire);
+    const bool editing = IsEditorShown();
+    m_editing.store(editing, std::memory_order_release);
+    return editing;
 }
 
 void CInstMultiLineEdit::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
@@ -218,6 +228,7 @@ void CInstMultiLineEdit::BeginEditing(platform::PointF point)
         TextBodyEditRect({float(m_x), float(m_y)}, m_width, m_height, zoom, offset);
     if (!editor.CreateEditor(rect, synth->m_schematicWnd->GetHandle()))
         return;
+    m_editing.store(IsEditorShown(), std::memory_order_release);
     // A press inside the text puts the caret where it landed.
     if (point.X > float(m_x) && point.Y > float(m_y))
         PressTextBodyEditor(editor, point, zoom, offset);
@@ -428,6 +439,7 @@ void CInstMultiLineEdit::OnEditFinished(const CMultiLineStateData& oldState,
     GetBodyEditor().SetState(newState);
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
+    m_editing.store(false, std::memory_order_release);
     RecordTextBodyEdit(*this, oldState, newState, false);
 }
 

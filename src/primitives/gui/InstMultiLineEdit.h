@@ -97,7 +97,10 @@ private:
     void SetText(const std::string& text, int32_t passId);
     // Under the audio mutex: the text changed.
     void MarkStale();
+    // Whether the in-place editor is open: on the GUI thread (or under the GUI lock) its
+    // window says; another thread reads what the GUI thread last found.
     bool IsEditing() const;
+    bool IsEditorShown() const;
     // The calling thread's array, built again when the text changed since it was built.
     template <typename A, typename Build>
     A* ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Build& build);
@@ -116,6 +119,8 @@ private:
     int16_t m_createdTypeId;
     CTextAnswers m_answers;
     std::unique_ptr<CMultiLineEditor> m_editingEditor;
+    // The GUI thread's last look at the in-place editor, for triggers of other threads.
+    mutable std::atomic<bool> m_editing{false};
     std::unique_ptr<CMultiLineEditor> m_bodyEditor;
     CMouseTarget m_target;
 };

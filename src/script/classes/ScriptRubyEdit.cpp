@@ -156,6 +156,16 @@ int ResolveConnector(CInstRubyEdit* component, VALUE argument, bool inputs)
     return FindConnector(component, argument, inputs).index;
 }
 
+// The input at the index, looked up under the connector lists' lock: the editor may insert or
+// remove inputs on the GUI thread meanwhile.
+CConnectorIn* InputAt(CInstRubyEdit* component, int index)
+{
+    std::lock_guard lock(ConnectorListLock());
+    return index >= 0 && size_t(index) < component->m_inputs.size()
+               ? component->m_inputs[size_t(index)]
+               : nullptr;
+}
+
 // The connector of the methods other than input and output: omitted, nil or false mean 0.
 int ResolveViewInput(CInstRubyEdit* component, int argc, const VALUE* argv)
 {
@@ -472,7 +482,7 @@ VALUE SetViewSize(int argc, VALUE* argv, VALUE self)
     VALUE size = argc >= 2 ? argv[1] : argv[0];
     int index =
         argc >= 2 ? ResolveViewInput(component, argc, argv) : ResolveViewInput(component, 0, argv);
-    CConnectorIn* input = component->GetInput(index);
+    CConnectorIn* input = InputAt(component, index);
     platform::RectF area;
     bool positionGiven = false;
     if (IsNumberArray(size, 4))
@@ -509,7 +519,7 @@ VALUE ShowInParent(int argc, VALUE* argv, VALUE self)
         return Qnil;
     int index =
         argc >= 2 ? ResolveViewInput(component, argc, argv) : ResolveViewInput(component, 0, argv);
-    CConnectorIn* input = component->GetInput(index);
+    CConnectorIn* input = InputAt(component, index);
     if (!input)
         return Qnil;
     auto* event = new CTimedEventSetShowInParent(engine->GetTime(), input, component->NewPassId(),

@@ -8,8 +8,10 @@
 #include "editor/code/MultiLineEditor.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/UndoList.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
 #include "graph/InstCustom.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Pen.h"
 #include "platform/ui/WindowMessages.h"
 #include "primitives/gui/InstMultiLineEdit.h"
@@ -18,6 +20,8 @@
 #include "style/SchematicStyle.h"
 #include "support/CommaLocale.h"
 #include "support/RebuildCounter.h"
+
+#include <thread>
 
 namespace multi_line_edit_test
 {
@@ -305,6 +309,33 @@ TEST_F(MultiLineEditing, TypingReportsAndAClickElsewhereCommitsOneUndoableEdit)
     EXPECT_EQ(edit->GetText(), "first");
     ASSERT_TRUE(undo.Redo());
     EXPECT_EQ(edit->GetText(), typed);
+}
+
+// A block's trigger reads whether the editor is open from what the GUI thread found, never from
+// the editor's window: it waits while the edit is open and replaces the text once it is over.
+TEST_F(MultiLineEditing, ABlocksTriggerWaitsWhileTheEditorIsOpen)
+{
+    auto blockTrigger = [this]
+    {
+        std::thread block(
+            [this]
+            {
+                platform::AudioThreadScope audio;
+                AudioEngineGuard lock;
+                edit->L2R_TriggerId(edit->NewPassId(), 0);
+            });
+        block.join();
+    };
+    CMouseEventInfo press(kMouseLeftDown, {4, 4}, 10);
+    edit->OnMouse(press);
+    ASSERT_TRUE(edit->GetEditingEditor().IsShown());
+    text->value.s = "from a block";
+    blockTrigger();
+    EXPECT_EQ(edit->GetText(), "first");
+
+    ClickOther();
+    blockTrigger();
+    EXPECT_EQ(edit->GetText(), "from a block");
 }
 
 // The text of a multi-line edit may feed code: the edit, its undo and its redo each rebuild the
