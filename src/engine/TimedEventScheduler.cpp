@@ -4,6 +4,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "platform/Log.h"
 #include "platform/sys/GuiPass.h"
 #include "platform/sys/LockWaiters.h"
 #include "script/RubyInterpreter.h"
@@ -159,6 +160,8 @@ void CTimedEventScheduler::DeleteAllEvents(bool deleteHere)
     CTimedEventBase* gui = nullptr;
     {
         std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
+        TakeInbox(m_guiQueue);
+        m_guiQueued.fetch_sub(int32_t(m_guiQueue.heap.size()), std::memory_order_relaxed);
         gui = TakeAll(m_guiQueue);
     }
     DeleteLinked(gui, deleteHere);
@@ -225,7 +228,17 @@ void CTimedEventScheduler::ScheduleEvent(CTimedEventBase* event)
 
 void CTimedEventScheduler::ScheduleGuiEvent(CTimedEventBase* event)
 {
+    if (event)
+        m_guiQueued.fetch_add(1, std::memory_order_relaxed);
     Push(m_guiQueue, event);
+}
+
+bool CTimedEventScheduler::TakeGuiRoom()
+{
+    if (m_guiQueued.load(std::memory_order_relaxed) < m_guiQueueBound)
+        return true;
+    m_guiRefused.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 CTimedEventBase* CTimedEventScheduler::PopDueBy(Queue& queue, double until)
@@ -298,7 +311,9 @@ void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
     {
         std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
         TakeInbox(m_guiQueue);
+        const size_t queued = m_guiQueue.heap.size();
         gui = TakeCancelled(m_guiQueue, component, keptKinds);
+        m_guiQueued.fetch_sub(int32_t(queued - m_guiQueue.heap.size()), std::memory_order_relaxed);
     }
     DeleteLinked(gui, deleteHere);
 }
@@ -459,6 +474,13 @@ void CTimedEventScheduler::RunDueGuiEvents()
     if (!m_stopped.load(std::memory_order_relaxed))
     {
         const uint32_t passStart = m_clock.GetMilliseconds();
+        if (const int32_t refused = m_guiRefused.exchange(0, std::memory_order_relaxed))
+        {
+            if (m_guiRefusedInBacklog.fetch_add(refused) == 0)
+                platform::LogF("GUI queue: full (%d events); the newest deferred events are "
+                               "refused until it has room",
+                               m_guiQueueBound);
+        }
         int32_t executed = 0;
         while (executed < m_passEventCap)
         {
@@ -475,6 +497,7 @@ void CTimedEventScheduler::RunDueGuiEvents()
                     std::pop_heap(heap.begin(), heap.end(), RunsAfter);
                     event = heap.back();
                     heap.pop_back();
+                    m_guiQueued.fetch_sub(1, std::memory_order_relaxed);
                     ranInBacklog = ++m_guiBacklogRun;
                 }
                 else
@@ -484,7 +507,11 @@ void CTimedEventScheduler::RunDueGuiEvents()
                 }
             }
             if (!event)
+            {
+                if (const int32_t refused = m_guiRefusedInBacklog.exchange(0))
+                    platform::LogF("GUI queue: %d events were refused while it was full", refused);
                 break;
+            }
             {
                 // Each event is a pass of its own, under the audio mutex; the after-pass
                 // step, which paints, comes after it.

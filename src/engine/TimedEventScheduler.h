@@ -68,6 +68,11 @@ public:
     // than a frame of the display; long enough for many events between two waiters. Without a
     // waiter the pass runs every due event, as its callers expect.
     static constexpr uint32_t kGuiPassMilliseconds = 5;
+    // Events the GUI queue holds at most before it refuses what may be refused (TakeGuiRoom):
+    // a flood that the GUI thread cannot keep up with (deferred MIDI, each of whose events
+    // may take long) would otherwise grow it without end, and each event is memory and, run
+    // late, only a later answer to a message long gone.
+    static constexpr int32_t kGuiQueueBound = 65536;
     // Room each queue keeps from the start, so that the events the audio thread queues find
     // room without an allocation in all but a flood.
     static constexpr size_t kQueueReserve = 4096;
@@ -88,6 +93,12 @@ public:
     // not a number is due now. Nothing is refused, also not after Stop.
     void ScheduleEvent(CTimedEventBase* event);
     void ScheduleGuiEvent(CTimedEventBase* event);
+    // Any thread, without a lock or an allocation: whether the GUI queue has room for an event
+    // that the poster may leave out (deferred MIDI). Past the bound it answers false and counts
+    // the refusal, which the GUI pass logs: the newest are refused, what is queued runs in its
+    // order. Work that must reach the GUI thread (answers, frames, script requests) is never
+    // refused, and is bounded at its source.
+    bool TakeGuiRoom();
     // Deletes the component's queued events (target or connector owner) whose kind is not
     // kept; the others keep their order. Takes the audio mutex, except on the interpreter thread
     // while another thread holds it: then the audio queue's part is done by its next consumer.
@@ -144,6 +155,7 @@ public:
     int32_t m_eventLimit = kEventLimit;
     int32_t m_passEventCap = kPassEventCap;
     uint32_t m_guiPassMilliseconds = kGuiPassMilliseconds;
+    int32_t m_guiQueueBound = kGuiQueueBound;
 
 private:
     struct Queue
@@ -191,5 +203,10 @@ private:
     int32_t m_guiBacklogRun = 0;
     // Whether a script component was marked in that backlog; only the first one is.
     std::atomic<bool> m_guiBacklogMarked{false};
+    // Events pushed to the GUI queue and not yet taken out of it (run, cancelled, deleted).
+    std::atomic<int32_t> m_guiQueued{0};
+    // Events refused since the GUI pass last looked, and in the backlog under way.
+    std::atomic<int32_t> m_guiRefused{0};
+    std::atomic<int32_t> m_guiRefusedInBacklog{0};
     std::function<void()> m_afterGuiPass;
 };

@@ -7,6 +7,7 @@
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
@@ -878,7 +879,8 @@ void CInst::OnMidiMessage(const CMidiMessage& message, int32_t code)
     if (IsMidiDeferred())
     {
         // The GUI queue takes the message to the GUI thread; without an engine there is none.
-        if (CSynth* synth = GetSynth())
+        // A GUI queue full to its bound refuses it: the GUI thread is far behind the MIDI.
+        if (CSynth* synth = GetSynth(); synth && synth->m_scheduler->TakeGuiRoom())
             synth->ScheduleGuiEvent(
                 new CTimedEventMIDI(this, message, kDeferredMidiCode, synth->GetTime()));
         return;

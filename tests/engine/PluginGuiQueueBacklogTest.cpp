@@ -63,7 +63,7 @@ struct EditorCall
     bool openFirst;
 };
 
-class PluginGuiQueueBacklog : public ::testing::TestWithParam<EditorCall>
+class PluginGuiQueue : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -134,6 +134,11 @@ protected:
     CInstCounter* m_counter = nullptr;
 };
 
+class PluginGuiQueueBacklog : public PluginGuiQueue,
+                              public ::testing::WithParamInterface<EditorCall>
+{
+};
+
 TEST_P(PluginGuiQueueBacklog, AnEditorCallWaitsForOnePassNotForTheBacklog)
 {
     const EditorCall call = GetParam();
@@ -194,6 +199,44 @@ TEST_P(PluginGuiQueueBacklog, AnEditorCallWaitsForOnePassNotForTheBacklog)
             return GuiQueueSize() == 0;
         }));
     EXPECT_EQ(m_counter->m_count, kBacklog);
+}
+
+// Past its bound the GUI queue refuses further notes for the reader, which is that far
+// behind; the queued ones all run, and once it has room the notes reach the reader again.
+TEST_F(PluginGuiQueue, NotesPastTheGuiQueueBoundAreRefusedAndTheQueuedOnesRun)
+{
+    constexpr int32_t kBound = 1000;
+    m_plugin->GetSynth()->m_scheduler->m_guiQueueBound = kBound;
+    for (int32_t sent = 0; sent < 3 * kBound; sent += kNotesPerCall)
+    {
+        SendNotes(sent, kNotesPerCall);
+        RenderBlock();
+    }
+    // The notes the queue took wait there; the rest were refused.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            RenderBlock();
+            return GuiQueueSize() >= size_t(kBound);
+        }));
+    RenderBlock();
+    EXPECT_EQ(GuiQueueSize(), size_t(kBound));
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            Pass();
+            return GuiQueueSize() == 0;
+        }));
+    EXPECT_EQ(m_counter->m_count, kBound);
+
+    SendNotes(0, 2);
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            RenderBlock();
+            Pass();
+            return m_counter->m_count == kBound + 2;
+        }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, PluginGuiQueueBacklog,

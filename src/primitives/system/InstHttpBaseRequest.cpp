@@ -137,15 +137,30 @@ void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFiel
     }
     if (platform::IsAudioThread())
     {
-        // The event is the component's, so that it goes with it.
+        // A start already waiting starts this request too.
+        uint32_t start = m_startCount.fetch_add(1) + 1;
+        if (start == 0)
+            start = m_startCount.fetch_add(1) + 1;
+        uint32_t none = 0;
+        if (!m_startQueued->compare_exchange_strong(none, start))
+            return;
+        // The event is the component's, so that it goes with it. Its start takes what is
+        // queued when it runs, so a later request queues a start of its own from then on; a
+        // cancelled start lets the next request queue one. Each clears only its own mark.
+        auto clear = [startQueued = m_startQueued, start]()
+        {
+            uint32_t own = start;
+            startQueued->compare_exchange_strong(own, 0);
+        };
         synth->ScheduleGuiEvent(new CTimedEventCustom(
             this,
-            [this]()
+            [this, clear]()
             {
+                clear();
                 std::lock_guard<std::mutex> lock(m_workerMutex);
                 StartNextRequest();
             },
-            []() {}, "HttpStart"));
+            clear, "HttpStart"));
         return;
     }
     std::lock_guard<std::mutex> lock(m_workerMutex);

@@ -82,9 +82,10 @@ public:
     // aborted result is still delivered first, and the next request starts after it); past
     // kMaxQueuedRequests the oldest waiting request goes. When no
     // request is current the queued one starts: at once, or from the audio thread through a
-    // GUI event, so that no thread is started there. Without an engine there is no GUI queue to
-    // take the result, and nothing is queued. Without the URL library the request still runs
-    // and fails as a transfer that could not start, and the library's message shows (once).
+    // GUI event (one waits at a time), so that no thread is started there. Without an engine there
+    // is no GUI queue to take the result, and nothing is queued. Without the URL library the
+    // request still runs and fails as a transfer that could not start, and the library's message
+    // shows (once).
     void QueueRequest(std::string url, HttpFormFields formFields,
                       std::unique_ptr<HttpRequestExtra> extra);
 
@@ -141,4 +142,11 @@ private:
     // Cleared to cancel the running transfer, which notices it at its next progress call.
     std::atomic<int32_t> m_run{0};
     std::deque<std::unique_ptr<HttpRequestRecord>> m_queue;
+    // The number of the start event of the audio thread that waits in the GUI queue (0: none),
+    // which starts the queued request then: further requests of the audio thread join it
+    // rather than queue another. Shared with the event, whose deletion (run or cancelled) may
+    // come after the component's.
+    std::shared_ptr<std::atomic<uint32_t>> m_startQueued =
+        std::make_shared<std::atomic<uint32_t>>(0);
+    std::atomic<uint32_t> m_startCount{0};
 };

@@ -293,6 +293,32 @@ TEST_F(HttpBaseRequest, ARequestFromTheAudioThreadNeitherWaitsForTheRunningTrans
     EXPECT_EQ(m_extrasAlive, 0);
 }
 
+// Requests of the audio thread while the GUI thread runs nothing share one waiting start; once
+// that start is cancelled, the next request queues one again.
+TEST_F(HttpBaseRequest, RequestsFromTheAudioThreadShareOneWaitingStart)
+{
+    CTimedEventScheduler& scheduler = *m_synth->m_scheduler;
+    const size_t queued = scheduler.GetGuiQueueSize();
+    const size_t made = 3 * CInstHttpBaseRequest::kMaxQueuedRequests;
+    for (size_t i = 0; i < made; ++i)
+        QueueOnTheAudioThread(m_request, m_server->Url("/text"), "audio " + std::to_string(i),
+                              m_extrasAlive);
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued + 1);
+    EXPECT_EQ(m_request->GetQueuedCount(), CInstHttpBaseRequest::kMaxQueuedRequests);
+
+    m_synth->CancelTimedEvents(m_request, true, {});
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued);
+    QueueOnTheAudioThread(m_request, m_server->Url("/text"), "after the cancel", m_extrasAlive);
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued + 1);
+
+    // The start runs the newest waiting requests, one after another.
+    ASSERT_TRUE(DeliverUntil(CInstHttpBaseRequest::kMaxQueuedRequests));
+    ASSERT_EQ(m_log.size(), CInstHttpBaseRequest::kMaxQueuedRequests);
+    EXPECT_EQ(m_log.back().tag, "after the cancel");
+    EXPECT_EQ(m_log.back().code, 0);
+    EXPECT_EQ(m_extrasAlive, 0);
+}
+
 TEST_F(HttpBaseRequest, DestroyingTheComponentMidTransferAbortsJoinsAndDropsTheResult)
 {
     Queue("/hold", "running");
