@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "platform/sys/GuiPass.h"
 
 namespace
 {
@@ -70,6 +71,9 @@ void CInstAboutToClose::L2R_TriggerId(int32_t, int index)
 
 void CInstAboutToClose::OnAboutToClose()
 {
+    // The host's close calls this holding no lock: the read of the input and the output's
+    // trigger are a pass like a GUI thread's, beside which no other pass runs.
+    platform::GuiPassScope pass;
     CConnectorIn* busy = GetInput(kBusyInput);
     m_busy.store(busy != nullptr && busy->GetBoolean(NewPassId()));
     if (CConnectorOut* output = GetOutput(0))

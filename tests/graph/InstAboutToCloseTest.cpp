@@ -1,8 +1,10 @@
 #include "GraphFixture.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/InstAboutToClose.h"
 #include "platform/Log.h"
 #include "platform/MessagePump.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,31 @@ TEST_F(AboutToCloseTest, NotBusyFiresAndClosesAtOnce)
     PumpScope pump = Pump();
     synth.NotifyAboutToClose();
     EXPECT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_FALSE(component->IsBusy());
+    EXPECT_EQ(pumped, 0);
+}
+
+// The host's close comes on its own thread, holding no lock, while our GUI thread's timers and
+// the blocks go on: what the component's output triggers runs as their passes do, never beside
+// one of them.
+TEST_F(AboutToCloseTest, TheCloseFiresTheOutputInAPassOfTheGuiLockAndTheAudioMutex)
+{
+    busySource->boolValue = true;
+    bool heldGui = false;
+    bool heldAudio = false;
+    watcher->onTrigger = [&](int32_t, int)
+    {
+        heldGui = platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
+        heldAudio = GetAudioEngineMutex().IsHeldByThisThread();
+        Done();
+    };
+    PumpScope pump = Pump();
+    synth.NotifyAboutToClose();
+    ASSERT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_TRUE(heldGui);
+    EXPECT_TRUE(heldAudio);
+    // The pass ended with the trigger: the close's wait holds neither.
+    EXPECT_FALSE(GetAudioEngineMutex().IsHeldByThisThread());
     EXPECT_FALSE(component->IsBusy());
     EXPECT_EQ(pumped, 0);
 }
