@@ -140,6 +140,23 @@ TEST_F(ScriptPopupTest, AMessageBoxFromTheScriptIsAnsweredOnTheGuiPass)
     EXPECT_EQ(Inspect(script, "@log"), "[[:box, 3, \"yes\"]]");
 }
 
+TEST_F(ScriptPopupTest, AnAlertIsShownOnTheGuiThreadAfterItsPassWhileTheScriptGoesOn)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    platform::TakeRecordedMessageBoxes();
+    // The call ends before the box is shown: the interpreter waits for no user.
+    EXPECT_EQ(RunAs(script, "alert('first'); alert('second'); @after = true"), "true");
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    std::vector<platform::RecordedMessageBox> shown = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "first");
+    EXPECT_EQ(shown[1].text, "second");
+    EXPECT_EQ(shown[0].type, unsigned(platform::kMbOk));
+}
+
 TEST_F(ScriptPopupTest, ADropListChoiceGoesBackWithItsNumberAndText)
 {
     CInstRubyEdit* script = AddPopupScript(kLogCode);
