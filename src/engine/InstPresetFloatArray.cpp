@@ -6,6 +6,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/PaintCopy.h"
 #include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
@@ -124,21 +125,50 @@ void CInstPresetFloatArray::UpdateOutputs()
 
 int32_t CInstPresetFloatArray::R2L_GetInt(int32_t, int index)
 {
-    return index == 2 ? m_selected : 0;
+    if (index != 2)
+        return 0;
+    if (IsPaintingFor(GetSynth()))
+        return PaintValues().selected;
+    CRequestLock lock(GetSynth());
+    return m_selected;
 }
 
 float CInstPresetFloatArray::R2L_GetFloat(int32_t, int index)
 {
+    if (index != 1)
+        return 0.0f;
+    if (IsPaintingFor(GetSynth()))
+    {
+        const PaintedValues& painted = PaintValues();
+        return painted.selected >= 0 &&
+                       painted.selected < static_cast<int32_t>(painted.array.size())
+                   ? painted.array[painted.selected]
+                   : 0.0f;
+    }
     CRequestLock lock(GetSynth());
-    if (index == 1 && m_selected >= 0 && m_selected < static_cast<int32_t>(m_value.size()))
+    if (m_selected >= 0 && m_selected < static_cast<int32_t>(m_value.size()))
         return m_value[m_selected];
     return 0.0f;
 }
 
 CInst::FloatArray* CInstPresetFloatArray::R2L_GetFloatArray(int32_t, int)
 {
+    if (IsPaintingFor(GetSynth()))
+        return &PaintValues().array;
     CRequestLock lock(GetSynth());
     return &m_value;
+}
+
+CInstPresetFloatArray::PaintedValues& CInstPresetFloatArray::PaintValues()
+{
+    // Host program switches, chunks and parameters change the live array under the audio mutex
+    // on the host's threads, beside the GUI thread's paints.
+    return PaintCopy(m_painted,
+                     [this](PaintedValues& kept)
+                     {
+                         kept.array = m_value;
+                         kept.selected = m_selected;
+                     });
 }
 
 void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
@@ -278,6 +308,19 @@ bool CInstPresetFloatArray::IsHostParameter()
 
 float CInstPresetFloatArray::GetHostValue(int32_t parameterIndex)
 {
+    // Program switches and chunks replace the live array under the audio mutex, which the read
+    // takes too; a block's read only tries it (it holds it already in its processing call).
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    if (GetSynth() != nullptr)
+    {
+        if (platform::IsAudioThread())
+        {
+            if (!lock.try_lock())
+                return 0.0f;
+        }
+        else
+            lock.lock();
+    }
     const int32_t k = GetElementIndex(parameterIndex);
     if (k < 0 || k >= static_cast<int32_t>(m_value.size()))
         return GetDefault();

@@ -41,6 +41,15 @@ public:
     int32_t m_selectPassId = -1;
 
 private:
+    // What paints read; only the holder of the drawing mutex touches it.
+    struct PaintedValues
+    {
+        FloatArray array;
+        int32_t selected = 0;
+    };
+    PaintedValues& PaintValues();
+    PaintedValues m_painted;
+
     float GetDefault() override;
     // The live array and the selected element.
     void FireValueOutputs(int32_t passId) override;

@@ -27,4 +27,7 @@ public:
 
 private:
     std::string GetDefault() override;
+
+    // What paints read; only the holder of the drawing mutex touches it.
+    std::string m_painted;
 };

@@ -1,15 +1,57 @@
 #include "../graph/GraphFixture.h"
 #include "ComponentBytes.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetString.h"
+#include "engine/Synth.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 namespace
 {
+
+// A paint (which holds the engine's drawing mutex) reads a preset while another thread switches
+// between two programs under the audio mutex, as a host's program changes do, until the paint has
+// read a whole program's value many times (a minute at most). Answers the reads that were neither
+// program's value whole; a read that found the mutex busy since the start answers nothing yet.
+int CountTornPaintReads(CSynth& engine, const std::function<void(int32_t)>& switchTo,
+                        const std::function<int(bool& whole)>& paintRead)
+{
+    std::atomic<bool> painting{true};
+    std::thread host(
+        [&]
+        {
+            for (int32_t program = 1; painting.load(); program ^= 1)
+            {
+                AudioEngineGuard lock;
+                switchTo(program);
+            }
+        });
+    int torn = 0;
+    int whole = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (whole < 500 && std::chrono::steady_clock::now() < deadline)
+    {
+        std::lock_guard paint(engine.m_redrawMutex);
+        bool isWhole = false;
+        torn += paintRead(isWhole);
+        whole += isWhole ? 1 : 0;
+    }
+    painting = false;
+    host.join();
+    EXPECT_GE(whole, 500);
+    return torn;
+}
 
 struct ArraySchematic
 {
@@ -351,6 +393,45 @@ TEST(PresetStringTest, ChunkValuesSkipSurplusStrings)
     platform::MemFile huge(StreamBytes().I32(1000000).Str("a").data);
     platform::Archive hugeArchive(huge, platform::Archive::kLoad);
     EXPECT_THROW(s.preset->LoadValues(hugeArchive, false), platform::ArchiveException);
+}
+
+TEST(PresetStringTest, APaintReadsOneProgramsValueWholeWhileAHostThreadSwitchesPrograms)
+{
+    StringSchematic s;
+    s.preset->L2R_SetNProgs(2, 0, false);
+    const std::string first(4096, 'a');
+    const std::string second(4096, 'b');
+    s.preset->m_values = {first, second};
+    const int torn = CountTornPaintReads(
+        s.schematic.synth, [&](int32_t program) { s.preset->L2R_SetCurrentProg(program, 0, true); },
+        [&](bool& whole)
+        {
+            const std::string value = s.preset->R2L_GetString(s.preset->NewPassId(), 0);
+            whole = value == first || value == second;
+            return whole || value.empty() ? 0 : 1;
+        });
+    EXPECT_EQ(torn, 0);
+}
+
+TEST(PresetFloatArrayTest, APaintReadsOneProgramsArrayWholeWhileAHostThreadSwitchesPrograms)
+{
+    ArraySchematic s;
+    s.SetLength(4096);
+    s.preset->L2R_SetNProgs(2, 0, false);
+    s.preset->m_values = {CInst::FloatArray(4096, 1.0f), CInst::FloatArray(4096, 2.0f)};
+    const int torn = CountTornPaintReads(
+        s.schematic.synth, [&](int32_t program) { s.preset->L2R_SetCurrentProg(program, 0, true); },
+        [&](bool& whole)
+        {
+            const CInst::FloatArray* array = s.preset->R2L_GetFloatArray(s.preset->NewPassId(), 0);
+            if (array == nullptr || array->empty())
+                return 0;
+            const float first = array->front();
+            whole = array->size() == 4096 &&
+                    std::all_of(array->begin(), array->end(), [&](float x) { return x == first; });
+            return whole ? 0 : 1;
+        });
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace
