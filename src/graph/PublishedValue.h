@@ -34,6 +34,22 @@ public:
         return mine.get();
     }
 
+    // For any thread, where no thread reads with Get: puts a value the thread made in place
+    // when current() holds (asked under the lock, so that an owner's Set either comes before
+    // the ask or after the value is in place), and answers the value to the thread as Read
+    // does, whether it was put in place or not.
+    template <typename Current> T* Offer(std::shared_ptr<T> value, const Current& current)
+    {
+        std::shared_ptr<T> oldValue;
+        std::shared_ptr<T> oldMine;
+        std::lock_guard lock(m_lock);
+        if (current())
+            oldValue = std::exchange(m_value, value);
+        std::shared_ptr<T>& mine = RecordOfThisThread(m_readers, kMostReadingThreads);
+        oldMine = std::exchange(mine, std::move(value));
+        return mine.get();
+    }
+
 private:
     // Once more threads than this have read, the value kept for the one that read least
     // recently goes.

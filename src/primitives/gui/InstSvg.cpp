@@ -218,7 +218,7 @@ void DrawShapes(platform::Graphics& graphics, const CSvgImage& image, platform::
 } // namespace
 
 CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position), m_source(std::make_shared<const Source>())
 {
 }
 
@@ -247,16 +247,19 @@ void CInstSvg::Load(platform::Archive& archive, int)
     // Stored text always ends in a terminator, whatever the archive held.
     if (!text.empty() && text.back() != '\0')
         text.push_back('\0');
-    m_text = std::move(text);
-    m_image.reset();
-    m_bitmap.reset();
+    auto source = std::make_shared<Source>();
+    source->image = ParseStoredText(text);
+    source->text = std::move(text);
+    m_source.store(std::move(source));
+    ReplaceBitmap(nullptr);
 }
 
 void CInstSvg::Save(platform::Archive& archive)
 {
-    archive << static_cast<uint32_t>(m_text.size());
-    if (!m_text.empty())
-        archive.Write(m_text.data(), m_text.size());
+    const std::shared_ptr<const Source> source = m_source.load();
+    archive << static_cast<uint32_t>(source->text.size());
+    if (!source->text.empty())
+        archive.Write(source->text.data(), source->text.size());
 }
 
 std::unique_ptr<CSvgImage> CInstSvg::ParseStoredText(const std::vector<char>& text)
@@ -274,7 +277,7 @@ void CInstSvg::L2R_TriggerId(int32_t passId, int index)
 {
     if (index >= 1 && index <= 4)
     {
-        m_bitmap.reset();
+        ReplaceBitmap(nullptr);
         TriggerOutput(*this, 0, NewPassId());
     }
     else if (index == 5)
@@ -300,29 +303,43 @@ void CInstSvg::LoadFile(int32_t passId)
         return;
     text.resize(length + 1);
     text[length] = '\0';
-    std::unique_ptr<CSvgImage> image = ParseStoredText(text);
+    std::shared_ptr<const CSvgImage> image = ParseStoredText(text);
     // A picture too large to draw fails as text that gives no picture does.
-    if (image == nullptr || !UpdateBitmap(*image, passId))
+    std::shared_ptr<platform::Bitmap> bitmap =
+        image != nullptr ? DrawBitmap(*image, passId) : nullptr;
+    if (bitmap == nullptr)
         return;
-    m_text = std::move(text);
-    m_image = std::move(image);
+    auto source = std::make_shared<Source>();
+    source->text = std::move(text);
+    source->image = std::move(image);
+    m_source.store(std::move(source));
+    ReplaceBitmap(std::move(bitmap));
     TriggerOutput(*this, 0, NewPassId());
     TriggerOutput(*this, 1, NewPassId());
 }
 
-platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
+void CInstSvg::ReplaceBitmap(std::shared_ptr<platform::Bitmap> bitmap)
 {
-    if (m_bitmap == nullptr)
-    {
-        if (m_image == nullptr)
-            m_image = ParseStoredText(m_text);
-        if (m_image != nullptr)
-            UpdateBitmap(*m_image, passId);
-    }
-    return m_bitmap.get();
+    ++m_bitmapGeneration;
+    m_bitmap.Set(std::move(bitmap));
 }
 
-bool CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
+platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
+{
+    if (platform::Bitmap* bitmap = m_bitmap.Read())
+        return bitmap;
+    const uint64_t generation = m_bitmapGeneration.load();
+    const std::shared_ptr<const Source> source = m_source.load();
+    if (source->image == nullptr)
+        return nullptr;
+    std::shared_ptr<platform::Bitmap> drawn = DrawBitmap(*source->image, passId);
+    if (drawn == nullptr)
+        return nullptr;
+    return m_bitmap.Offer(std::move(drawn),
+                          [&] { return m_bitmapGeneration.load() == generation; });
+}
+
+std::shared_ptr<platform::Bitmap> CInstSvg::DrawBitmap(const CSvgImage& image, int32_t passId)
 {
     const float iw = image.width, ih = image.height;
     float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
@@ -355,40 +372,49 @@ bool CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
     return RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
 }
 
-bool CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
-                           platform::PointF scale, float strokeScale)
+std::shared_ptr<platform::Bitmap> CInstSvg::RenderImage(const CSvgImage& image,
+                                                        platform::SizeF size,
+                                                        platform::PointF offset,
+                                                        platform::PointF scale, float strokeScale)
 {
     const double width = std::ceil(size.Width), height = std::ceil(size.Height);
     if (!(width <= kMaxSide && height <= kMaxSide &&
           width * height <= double(platform::Bitmap::kMaxPixels)))
     {
-        if (!(m_refusedSize == size))
+        bool newlyRefused = false;
+        {
+            std::lock_guard lock(m_refusedLock);
+            newlyRefused = !(m_refusedSize == size);
+            m_refusedSize = size;
+        }
+        if (newlyRefused)
             platform::LogF("SVG: a picture of %.0f x %.0f pixels is larger than the limit (%d "
                            "pixels a side, %lld pixels in all)",
                            width, height, kMaxSide,
                            static_cast<long long>(platform::Bitmap::kMaxPixels));
-        m_refusedSize = size;
-        return false;
+        return nullptr;
     }
-    std::unique_ptr<platform::Bitmap> bitmap;
+    std::shared_ptr<platform::Bitmap> bitmap;
     try
     {
         // Drawn in premultiplied colour and converted once at the end, not once per path.
-        bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(width),
+        bitmap = std::make_shared<platform::Bitmap>(static_cast<int32_t>(width),
                                                     static_cast<int32_t>(height),
                                                     platform::kPixelFormat32bppPArgb);
     }
     catch (const std::bad_alloc&)
     {
         platform::LogF("SVG: no memory for a picture of %.0f x %.0f pixels", width, height);
-        return false;
+        return nullptr;
     }
-    m_refusedSize = {};
+    {
+        std::lock_guard lock(m_refusedLock);
+        m_refusedSize = {};
+    }
     {
         platform::Graphics graphics(bitmap.get());
         DrawShapes(graphics, image, offset, scale, strokeScale);
     }
     bitmap->ConvertFormat(platform::kPixelFormat32bppArgb);
-    m_bitmap = std::move(bitmap);
-    return true;
+    return bitmap;
 }

@@ -5,9 +5,13 @@
 // centred (any other mode).
 
 #include "graph/Inst.h"
+#include "graph/PublishedValue.h"
 #include "primitives/gui/svg/SvgImage.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CInstSvg : public CInst
@@ -29,27 +33,46 @@ public:
     void Save(platform::Archive& archive) override;
     // Inputs 1 to 4 drop the bitmap; input 5 loads the file named by input 0.
     void L2R_TriggerId(int32_t passId, int index) override;
-    // Drawn on demand from the stored text; none when the text gives no picture.
+    // The bitmap in place, or else one drawn from the stored text for the inputs as they are
+    // now; none when the text gives no picture. The requesting thread keeps it until it asks
+    // again.
     platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
 
-    const std::vector<char>& GetStoredText() const { return m_text; }
-    const CSvgImage* GetImage() const { return m_image.get(); }
+    // For the holder of the audio mutex, which alone replaces the text.
+    const std::vector<char>& GetStoredText() const { return m_source.load()->text; }
+    const CSvgImage* GetImage() const { return m_source.load()->image.get(); }
 
 private:
+    // The stored text and its picture, replaced whole by a load (of the schematic or of a file)
+    // and read by requests of any thread.
+    struct Source
+    {
+        // Zero-terminated; empty without text.
+        std::vector<char> text;
+        // None when the text gives no picture.
+        std::shared_ptr<const CSvgImage> image;
+    };
+
     // The picture of the text, or none when it has no positive width and height.
     static std::unique_ptr<CSvgImage> ParseStoredText(const std::vector<char>& text);
-    // Both draw a new bitmap; false, keeping the one there was, when the size is beyond the
-    // largest picture (kMaxSide a side, platform::Bitmap::kMaxPixels in all) or its memory
-    // cannot be had, which is logged.
-    bool UpdateBitmap(const CSvgImage& image, int32_t passId);
-    bool RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
-                     platform::PointF scale, float strokeScale);
+    // Both draw a new bitmap; none when the size is beyond the largest picture (kMaxSide a
+    // side, platform::Bitmap::kMaxPixels in all) or its memory cannot be had, which is logged.
+    std::shared_ptr<platform::Bitmap> DrawBitmap(const CSvgImage& image, int32_t passId);
+    std::shared_ptr<platform::Bitmap> RenderImage(const CSvgImage& image, platform::SizeF size,
+                                                  platform::PointF offset, platform::PointF scale,
+                                                  float strokeScale);
     void LoadFile(int32_t passId);
+    // Takes the bitmap away (none, or a new one) so that no bitmap drawn before is put in place
+    // by a request that is drawing it now.
+    void ReplaceBitmap(std::shared_ptr<platform::Bitmap> bitmap);
 
-    std::unique_ptr<platform::Bitmap> m_bitmap;
-    // Zero-terminated; empty without text.
-    std::vector<char> m_text;
-    std::unique_ptr<CSvgImage> m_image;
-    // The size refused last, logged once however often it is asked for.
+    std::atomic<std::shared_ptr<const Source>> m_source;
+    // Replaced by triggers, and by requests that find none.
+    CPublishedValue<platform::Bitmap> m_bitmap;
+    // Counts the bitmaps taken away: a request puts the one it drew in place only while the
+    // count is the one it read before it read the inputs.
+    std::atomic<uint64_t> m_bitmapGeneration{0};
+    // The size refused last, logged once however often it is asked for, on any thread.
+    std::mutex m_refusedLock;
     platform::SizeF m_refusedSize;
 };

@@ -4,13 +4,18 @@
 #include "support/ComponentFixture.h"
 #include "support/TempFolder.h"
 
+#include "engine/AudioEngineLock.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstSvg.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace svg_component_test
 {
@@ -284,6 +289,43 @@ TEST_F(SvgComponent, SmallShapesOnALargeCanvasDrawEachShapesOwnArea)
         EXPECT_EQ(bitmap->GetPixel(6 * triangle + 5, 1), kClear) << triangle;
     }
     EXPECT_EQ(bitmap->GetPixel(7999, 7999), kClear);
+}
+
+// Blocks of the audio thread drop the bitmap (a size input triggered) and ask for it again
+// while the GUI thread's paints ask for it and read its pixels: each paint reads a whole
+// bitmap that no block frees under it.
+TEST_F(SvgComponent, APaintReadsAWholeBitmapWhileBlocksDropAndDrawIt)
+{
+    Load(Write("halves.svg", kHalves));
+    std::atomic<bool> painted{false};
+    std::thread blocks(
+        [&]
+        {
+            while (!painted)
+            {
+                AudioEngineGuard block;
+                svg->L2R_TriggerId(svg->NewPassId(), 1);
+                svg->R2L_GetBitmap(svg->NewPassId(), 0);
+            }
+        });
+    int paints = 0;
+    int wrong = 0;
+    for (; paints < 300; ++paints)
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        const platform::Bitmap* bitmap = svg->R2L_GetBitmap(svg->NewPassId(), 0);
+        bool whole = bitmap != nullptr && bitmap->GetWidth() == 100u;
+        // The pixels inside each half, away from the edges that shapes cover in part.
+        for (int32_t y = 2; whole && y < 48; y += 2)
+            for (int32_t x = 2; whole && x < 98; ++x)
+                whole = (x >= 48 && x <= 51) ||
+                        drawtest::Near(bitmap->GetPixel(x, y), x < 50 ? kRed : kBlue);
+        wrong += whole ? 0 : 1;
+    }
+    painted = true;
+    blocks.join();
+    EXPECT_EQ(wrong, 0) << "of " << paints << " paints";
 }
 
 } // namespace svg_component_test
