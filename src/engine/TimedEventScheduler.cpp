@@ -328,10 +328,11 @@ void CTimedEventScheduler::ExecuteAndDelete(CTimedEventBase* event, int32_t exec
 }
 
 int32_t CTimedEventScheduler::RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer,
-                                             int32_t& index)
+                                             int32_t& index, bool idle)
 {
     double step = 1.0 / m_synth->GetSampleRate();
     double cursor = GetTime();
+    const uint32_t passStart = idle ? m_clock.GetMilliseconds() : 0;
     int32_t executed = 0;
     while (executed < m_passEventCap)
     {
@@ -350,6 +351,9 @@ int32_t CTimedEventScheduler::RunAudioEvents(double end, int32_t count, IBlockRe
         SetTime(event->m_time);
         ++executed;
         ExecuteAndDelete(event, executed);
+        if (idle && m_clock.GetMilliseconds() - passStart >= kIdlePassMilliseconds &&
+            lockorder::CountWaiting(lockorder::kAudioRank) > 0)
+            break;
     }
     return executed;
 }
@@ -438,7 +442,7 @@ void CTimedEventScheduler::RunIdle()
     double end = GetTime() + (now - m_lastIdleTick) * 0.001;
     m_lastIdleTick = now;
     int32_t index = 0;
-    RunAudioEvents(end, 0, nullptr, index);
+    RunAudioEvents(end, 0, nullptr, index, true);
     SetTime(end);
 }
 

@@ -68,6 +68,10 @@ public:
     // than a frame of the display; long enough for many events between two waiters. Without a
     // waiter the pass runs every due event, as its callers expect.
     static constexpr uint32_t kGuiPassMilliseconds = 5;
+    // The same for the idle pass of the audio queue, which holds the audio mutex on the timer
+    // thread: a thread that waits for the mutex (a GUI pass, which holds the GUI lock while it
+    // waits; an editor call) takes it at the next tick.
+    static constexpr uint32_t kIdlePassMilliseconds = 5;
     // Events the GUI queue holds at most before it refuses what may be refused (TakeGuiRoom):
     // a flood that the GUI thread cannot keep up with (deferred MIDI, each of whose events
     // may take long) would otherwise grow it without end, and each event is memory and, run
@@ -121,7 +125,8 @@ public:
     void RenderDirectSoundBlock(int32_t* buffer, int32_t count, IDeviceBlockOutput* output);
 
     // The audio queue while audio is idle: advances the clock by the wall-clock time since the
-    // last idle pass and runs what is due.
+    // last idle pass and runs what is due (for kIdlePassMilliseconds at most, one event at
+    // least, while a thread waits for the audio mutex).
     void RunIdle();
     // The timer's tick: the idle pass under the audio mutex, taken without waiting once the
     // threads that wait for it have taken it; a tick that cannot have it is skipped, so graph
@@ -175,8 +180,10 @@ private:
     static CTimedEventBase* TakeCancelled(Queue& queue, CInst* component,
                                           const std::vector<int32_t>& keptKinds);
     // Runs the audio queue's events due by end; returns how many ran. With a renderer, the
-    // samples before each event are rendered first.
-    int32_t RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer, int32_t& index);
+    // samples before each event are rendered first. The idle pass stops, as at the event cap,
+    // once it has run kIdlePassMilliseconds while a thread waits for the audio mutex.
+    int32_t RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer, int32_t& index,
+                           bool idle = false);
     void ExecuteAndDelete(CTimedEventBase* event, int32_t executed);
     void SetTime(double time) { m_time.store(time, std::memory_order_relaxed); }
     // Consumer: takes every event of the queue, linked in queue order.

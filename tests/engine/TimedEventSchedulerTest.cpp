@@ -498,6 +498,36 @@ TEST_F(SchedulerTest, AGuiPassStopsAfterItsTimeWhileAThreadWaitsForTheGuiLock)
     }
 }
 
+// While a thread waits for the audio mutex, the idle pass of a backlog of audio events runs its
+// time and leaves the rest to the next tick; without one, it runs the whole backlog.
+TEST_F(SchedulerTest, AnIdlePassStopsAfterItsTimeWhileAThreadWaitsForTheAudioMutex)
+{
+    const int perPass = int(CTimedEventScheduler::kIdlePassMilliseconds);
+    for (bool waiting : {true, false})
+    {
+        SCOPED_TRACE(waiting ? "a thread waits" : "none waits");
+        int ran = 0;
+        for (int i = 0; i < 3 * perPass; ++i)
+            m_synth->ScheduleEvent(new SlowEvent(nullptr, m_clock, ran));
+        // The test's thread holds the mutex, as the timer's tick does for its pass.
+        std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
+        std::thread waiter;
+        if (waiting)
+        {
+            waiter = std::thread([] { AudioEngineGuard lock; });
+            ASSERT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
+        }
+        for (int pass = 1; pass <= 3; ++pass)
+        {
+            Scheduler().RunIdle();
+            EXPECT_EQ(ran, waiting ? pass * perPass : 3 * perPass);
+        }
+        held.unlock();
+        if (waiter.joinable())
+            waiter.join();
+    }
+}
+
 // The event limit counts a script component's flood over every pass it takes, so a flood
 // that the passes' time cuts up (a thread waits for the GUI lock) still switches the component
 // off; a backlog run to its end starts the count again.

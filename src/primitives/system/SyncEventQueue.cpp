@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/LockWaiters.h"
 #include "primitives/system/InstSync.h"
 #include "primitives/system/SyncEvent.h"
 #include "primitives/system/SyncHandle.h"
@@ -95,9 +96,10 @@ int32_t CSyncEventQueue::DeliverAll()
     if (m_delivering)
         return 0;
     m_delivering = true;
+    const uint32_t passStart = platform::GuiThread::Get().GetMilliseconds();
     int32_t taken = 0;
     std::deque<std::unique_ptr<SyncEvent>> batch;
-    for (;;)
+    for (bool passOver = false; !passOver;)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,8 +108,24 @@ int32_t CSyncEventQueue::DeliverAll()
             batch.swap(m_events);
             ForgetWaiting(batch);
         }
-        for (std::unique_ptr<SyncEvent>& event : batch)
+        for (auto it = batch.begin(); it != batch.end(); ++it)
         {
+            // A thread that waits for the GUI lock (the host's editor calls, its close) takes
+            // it before the rest, which waits, in its order, for the next pass.
+            if (taken > 0 &&
+                platform::GuiThread::Get().GetMilliseconds() - passStart >= kPassMilliseconds &&
+                lockorder::CountWaiting(lockorder::kGuiRank) > 0)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (auto rest = it; rest != batch.end(); ++rest)
+                    if ((*rest)->m_handle != nullptr)
+                        ++(*rest)->m_handle->m_waiting;
+                m_events.insert(m_events.begin(), std::make_move_iterator(it),
+                                std::make_move_iterator(batch.end()));
+                passOver = true;
+                break;
+            }
+            std::unique_ptr<SyncEvent>& event = *it;
             if (CInstSync* owner = event->m_handle ? event->m_handle->GetOwner() : nullptr)
             {
                 // One handler's failure must not stop the events behind it. Each delivery is

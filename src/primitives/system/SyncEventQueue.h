@@ -7,7 +7,11 @@
 // A pass takes the waiting events out under the queue's mutex and runs the handlers outside
 // it, then looks again until nothing waits: an event posted during the pass (by a handler or
 // by another thread) is delivered in the same pass after those posted before it, and a poster
-// never waits for a handler, so a handler may stop a thread that is posting.
+// never waits for a handler, so a handler may stop a thread that is posting. The pass holds the
+// GUI lock: once it has run kPassMilliseconds of the GUI thread's clock while a thread waits
+// for that lock (the host's editor calls, its close), the events not yet delivered wait, ahead
+// of the later ones, for the next pass, so that a device posting faster than its component
+// handles never keeps the waiter out.
 //
 // A component's waiting events are bounded: while the GUI thread does not deliver (or a device
 // posts faster than its component handles), a post past kMaxWaitingPerComponent drops a
@@ -31,6 +35,7 @@ class CSyncEventQueue
 public:
     static constexpr uint32_t kPeriodMilliseconds = 10;
     static constexpr size_t kMaxWaitingPerComponent = 65536;
+    static constexpr uint32_t kPassMilliseconds = 5;
 
     // The process's queue; made on first use, when it starts its GUI thread timer.
     static CSyncEventQueue& Get();
@@ -42,8 +47,9 @@ public:
 
     // Any thread: appends the event, which must carry its component's handle.
     void Post(std::unique_ptr<SyncEvent> event);
-    // On the GUI thread: delivers until nothing waits; answers how many events were taken,
-    // delivered or dropped. A call from inside a handler does nothing.
+    // On the GUI thread: delivers until nothing waits, or until the pass has run its time
+    // while a thread waits for the GUI lock; answers how many events were taken, delivered or
+    // dropped. A call from inside a handler does nothing.
     int32_t DeliverAll();
     // Deletes every waiting event undelivered.
     void Clear();

@@ -1,5 +1,6 @@
 #include "primitives/system/SyncEventQueue.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/LockWaiters.h"
 #include "primitives/system/InstSync.h"
 #include "primitives/system/SyncEvent.h"
 #include "primitives/system/SyncHandle.h"
@@ -332,6 +333,44 @@ TEST_F(SyncEventQueueTest, AHandlerThatStopsAThreadBusyPostingReturnsAtOnce)
     // The events the thread posted during the pass arrived in the same pass.
     EXPECT_EQ(m_log.size(), static_cast<size_t>(1 + posted));
     EXPECT_EQ(Queue().GetCount(), 0u);
+}
+
+// While a thread waits for the GUI lock, a pass delivers for its time and leaves the rest, in
+// order and ahead of later events, to the next pass; without one, a pass delivers everything.
+TEST_F(SyncEventQueueTest, APassStopsAfterItsTimeWhileAThreadWaitsForTheGuiLock)
+{
+    const int perPass = int(CSyncEventQueue::kPassMilliseconds);
+    for (bool waiting : {true, false})
+    {
+        SCOPED_TRACE(waiting ? "a thread waits" : "none waits");
+        m_log.clear();
+        RecordingSync component("c", m_log);
+        // Each delivery takes a millisecond.
+        component.onEvent = [&](SyncEvent&) { m_clock.Advance(1); };
+        for (int32_t i = 0; i < 3 * perPass; ++i)
+            component.PostInt(i);
+        // The test's thread holds the GUI lock, as the GUI thread does for its pass.
+        std::unique_lock<RankedMutex> held(GuiThread::Get().GetGuiMutex());
+        std::thread waiter;
+        if (waiting)
+        {
+            waiter = std::thread([] { std::lock_guard lock(GuiThread::Get().GetGuiMutex()); });
+            while (lockorder::CountWaiting(lockorder::kGuiRank) == 0)
+                std::this_thread::yield();
+        }
+        Tick();
+        EXPECT_EQ(m_log.size(), size_t(waiting ? perPass : 3 * perPass));
+        component.PostInt(3 * perPass);
+        Tick();
+        Tick();
+        Tick();
+        ASSERT_EQ(m_log.size(), size_t(3 * perPass + 1));
+        for (size_t i = 0; i < m_log.size(); ++i)
+            EXPECT_EQ(m_log[i], "c:0=" + std::to_string(i));
+        held.unlock();
+        if (waiter.joinable())
+            waiter.join();
+    }
 }
 
 TEST_F(SyncEventQueueTest, ClearedEventsReachNoComponent)
