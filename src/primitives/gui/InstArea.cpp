@@ -45,9 +45,9 @@ std::string CInstAreaFromFloat::GetHelpText()
 
 platform::RectF* CInstAreaFromFloat::R2L_GetArea(int32_t passId, int)
 {
-    m_area = {InputFloat(*this, 0, passId), InputFloat(*this, 1, passId),
-              InputFloat(*this, 2, passId), InputFloat(*this, 3, passId)};
-    return &m_area;
+    platform::RectF area{InputFloat(*this, 0, passId), InputFloat(*this, 1, passId),
+                         InputFloat(*this, 2, passId), InputFloat(*this, 3, passId)};
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstAreaFromFloat::L2R_TriggerId(int32_t passId, int)
@@ -118,9 +118,9 @@ platform::RectF* CInstAreaFromPoints::R2L_GetArea(int32_t passId, int)
 {
     const platform::PointF first = InputPoint(*this, 0, passId);
     const platform::PointF second = InputPoint(*this, 1, passId);
-    m_area = {first.X, first.Y, second.X - first.X, second.Y - first.Y};
-    NormalizeRectF(m_area);
-    return &m_area;
+    platform::RectF area{first.X, first.Y, second.X - first.X, second.Y - first.Y};
+    NormalizeRectF(area);
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstAreaFromPoints::L2R_TriggerId(int32_t passId, int)
@@ -182,8 +182,8 @@ platform::RectF* CInstAreaAroundPoint::R2L_GetArea(int32_t passId, int)
     const platform::PointF centre = InputPoint(*this, 0, passId);
     const float width = InputFloat(*this, IsInputConnected(*this, 1) ? 1 : 2, passId);
     const float height = InputFloat(*this, IsInputConnected(*this, 2) ? 2 : 1, passId);
-    m_area = {centre.X - width / 2, centre.Y - height / 2, width, height};
-    return &m_area;
+    platform::RectF area{centre.X - width / 2, centre.Y - height / 2, width, height};
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstAreaAroundPoint::L2R_TriggerId(int32_t passId, int)
@@ -297,16 +297,13 @@ platform::RectF* CInstAreaUnion::R2L_GetArea(int32_t passId, int)
     if (!hasFirst && !hasSecond)
         return nullptr;
     if (hasFirst != hasSecond)
-    {
-        m_area = hasFirst ? first : second;
-        return &m_area;
-    }
+        return m_areas.Keep(GetSynth(), hasFirst ? first : second);
     const float left = std::min(first.X, second.X);
     const float top = std::min(first.Y, second.Y);
     const float right = std::max(first.X + first.Width, second.X + second.Width);
     const float bottom = std::max(first.Y + first.Height, second.Y + second.Height);
-    m_area = {left, top, right - left, bottom - top};
-    return &m_area;
+    platform::RectF area{left, top, right - left, bottom - top};
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstAreaUnion::L2R_TriggerId(int32_t passId, int)

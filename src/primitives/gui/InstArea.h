@@ -1,10 +1,11 @@
 #pragma once
 // Areas (x, y, width, height in a view's grid units) built from numbers and points, taken
 // apart, and united. Each computes on every pull; the components that answer an area keep it
-// in a record that stays valid until their next pull. None stores anything of its own, except
-// the union's connector types.
+// for the requesting thread until that thread pulls again. None stores anything of its own,
+// except the union's connector types.
 
 #include "graph/InstAllBase.h"
+#include "graph/RequestLock.h"
 
 // (x, y, width, height) from four Floats.
 class CInstAreaFromFloat final : public CInst
@@ -17,7 +18,7 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::RectF m_area{};
+    CThreadAnswers<platform::RectF> m_areas;
 };
 
 // Outputs x, y, width, height of the area; 0 without one.
@@ -43,7 +44,7 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::RectF m_area{};
+    CThreadAnswers<platform::RectF> m_areas;
 };
 
 // The top-left and bottom-right corners of the normalised area; (0, 0) without one.
@@ -69,7 +70,7 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::RectF m_area{};
+    CThreadAnswers<platform::RectF> m_areas;
 };
 
 // The centre of the area; (0, 0) without one.
@@ -100,7 +101,7 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::RectF m_area{};
+    CThreadAnswers<platform::RectF> m_areas;
 
 private:
     // What the input contributes by its current type; false for nothing.

@@ -26,8 +26,8 @@ platform::RectF* CInstBitmapArea::R2L_GetArea(int32_t passId, int)
     platform::Bitmap* bitmap = InputBitmap(*this, 0, passId);
     if (bitmap == nullptr)
         return nullptr;
-    m_area = {0, 0, float(bitmap->GetWidth()), float(bitmap->GetHeight())};
-    return &m_area;
+    platform::RectF area{0, 0, float(bitmap->GetWidth()), float(bitmap->GetHeight())};
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstBitmapArea::L2R_TriggerId(int32_t passId, int)

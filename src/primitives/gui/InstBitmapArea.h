@@ -3,6 +3,7 @@
 // and height (CInstBitmapSize). Triggers pass straight through.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 class CInstBitmapArea : public CInst
 {
@@ -21,7 +22,8 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
 private:
-    platform::RectF m_area{0, 0, 0, 0};
+    // The area answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::RectF> m_areas;
 };
 
 class CInstBitmapSize : public CInst

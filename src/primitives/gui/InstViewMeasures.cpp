@@ -31,8 +31,8 @@ platform::RectF* CInstViewArea::R2L_GetArea(int32_t passId, int)
     platform::RectF* view = ViewAreaOf(*this, passId);
     if (view == nullptr)
         return nullptr;
-    m_area = {0, 0, view->Width, view->Height};
-    return &m_area;
+    platform::RectF area{0, 0, view->Width, view->Height};
+    return m_areas.Keep(GetSynth(), area);
 }
 
 void CInstViewArea::L2R_ViewAreaChanged(int32_t passId, int)

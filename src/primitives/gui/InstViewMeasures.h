@@ -3,6 +3,7 @@
 // resizes the module panel hosting the view.
 
 #include "engine/GuiThreadHandOver.h"
+#include "graph/RequestLock.h"
 #include "primitives/gui/InstViewBase.h"
 
 // The view's area as (0, 0, width, height); fires when the view area changes.
@@ -14,7 +15,8 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     void L2R_ViewAreaChanged(int32_t passId, int index) override;
 
-    platform::RectF m_area{};
+    // The area answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::RectF> m_areas;
 };
 
 // The view's width (output 0) and height (output 1); fires both when the view area changes.

@@ -2,8 +2,15 @@
 #include "primitives/flow/MathsBench.h"
 #include "support/ComponentFixture.h"
 
+#include "engine/AudioEngineLock.h"
+#include "platform/AudioThread.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstArea.h"
 #include "registry/FactoryTable.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace area_components_test
 {
@@ -221,6 +228,94 @@ TEST(AreaUnion, TypesLoadFromVersion169AndAreWorkedOutBefore)
     platform::Archive archive(empty, platform::Archive::kLoad);
     older.maths->Load(archive, 168);
     EXPECT_EQ(older.Types()[2], kCtArea);
+}
+
+// A value that differs by the thread that asks: the audio thread's numbers are 1, every other
+// thread's 2, as when a block and a paint read a knob between two moves.
+class ThreadValues : public CInst
+{
+public:
+    ThreadValues(CInstCustom* parent, int type) : CInst(0, parent, {0, 0})
+    {
+        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
+        m_outputs.back()->SetType(type);
+    }
+    static float Value() { return platform::IsAudioThread() ? 1.0f : 2.0f; }
+    float R2L_GetFloat(int32_t, int) override { return Value(); }
+    platform::PointF R2L_GetPoint(int32_t, int) override { return {Value(), 3 * Value()}; }
+    platform::RectF* R2L_GetArea(int32_t, int) override
+    {
+        thread_local platform::RectF area;
+        area = {Value(), Value(), 4 * Value(), 4 * Value()};
+        return &area;
+    }
+};
+
+// The builders and the union answer each thread the area of its own request while a block and
+// a paint ask at once.
+TEST_F(AreaComponents, EachThreadReadsTheAreaOfItsOwnRequest)
+{
+    const struct
+    {
+        int typeId;
+        int inputType;
+        std::vector<int> inputs;
+    } cases[] = {
+        {CInstAreaFromFloat::kTypeId, kCtFloat, {0, 1, 2, 3}},
+        {CInstAreaFromPoints::kTypeId, kCtPoint, {0}},
+        {CInstAreaAroundPoint::kTypeId, kCtFloat, {1, 2}},
+        {CInstAreaUnion::kTypeId, kCtArea, {0, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typeId);
+        CInst* builder = Make(c.typeId);
+        auto* values = new ThreadValues(schematic.root, c.inputType);
+        schematic.root->m_content->AddComponent(values);
+        for (int input : c.inputs)
+            LinkNotified(schematic.root, values->GetOutput(0), builder->GetInput(input));
+        if (c.typeId == CInstAreaFromPoints::kTypeId)
+            Points(builder, {{1, {8, 8}}});
+        const auto ask = [&] { return *builder->R2L_GetArea(builder->NewPassId(), 0); };
+        platform::RectF painted = ask();
+        platform::RectF played;
+        std::thread(
+            [&]
+            {
+                platform::AudioThreadScope audio;
+                played = ask();
+            })
+            .join();
+        ASSERT_FALSE(played == painted) << "the threads' values make the same area";
+
+        std::atomic<bool> done{false};
+        std::atomic<int> blocksWrong{0};
+        std::thread blocks(
+            [&]
+            {
+                platform::AudioThreadScope audio;
+                while (!done)
+                {
+                    AudioEngineGuard block;
+                    const platform::RectF* area = builder->R2L_GetArea(builder->NewPassId(), 0);
+                    for (int read = 0; read < 20; ++read)
+                        blocksWrong += *area == played ? 0 : 1;
+                }
+            });
+        int paintsWrong = 0;
+        for (int paint = 0; paint < 2000; ++paint)
+        {
+            std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+            std::lock_guard drawing(schematic.synth.m_redrawMutex);
+            const platform::RectF* area = builder->R2L_GetArea(builder->NewPassId(), 0);
+            for (int read = 0; read < 20; ++read)
+                paintsWrong += *area == painted ? 0 : 1;
+        }
+        done = true;
+        blocks.join();
+        EXPECT_EQ(paintsWrong, 0);
+        EXPECT_EQ(blocksWrong, 0);
+    }
 }
 
 } // namespace area_components_test
