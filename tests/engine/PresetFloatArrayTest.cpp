@@ -399,8 +399,8 @@ TEST(PresetStringTest, APaintReadsOneProgramsValueWholeWhileAHostThreadSwitchesP
 {
     StringSchematic s;
     s.preset->L2R_SetNProgs(2, 0, false);
-    const std::string first(4096, 'a');
-    const std::string second(4096, 'b');
+    const std::string first(1 << 16, 'a');
+    const std::string second(1 << 16, 'b');
     s.preset->m_values = {first, second};
     const int torn = CountTornPaintReads(
         s.schematic.synth, [&](int32_t program) { s.preset->L2R_SetCurrentProg(program, 0, true); },
