@@ -28,8 +28,8 @@ platform::Color* CInstColorFromARGB::R2L_GetColor(int32_t passId, int)
     const uint32_t red = static_cast<uint32_t>(InputInt(*this, 1, passId)) & 0xFF;
     const uint32_t green = static_cast<uint32_t>(InputInt(*this, 2, passId)) & 0xFF;
     const uint32_t blue = static_cast<uint32_t>(InputInt(*this, 3, passId)) & 0xFF;
-    m_colour.SetValue(alpha << 24 | red << 16 | green << 8 | blue);
-    return &m_colour;
+    platform::Color colour(alpha << 24 | red << 16 | green << 8 | blue);
+    return m_colours.Keep(GetSynth(), colour);
 }
 
 void CInstColorFromARGB::L2R_TriggerId(int32_t passId, int)
@@ -59,8 +59,8 @@ platform::Color* CInstColorFromAHSV::R2L_GetColor(int32_t passId, int)
     const int32_t hue = InputInt(*this, 1, passId);
     const int32_t saturation = InputInt(*this, 2, passId);
     const int32_t value = InputInt(*this, 3, passId);
-    m_colour.SetValue(ColorFromAHSV(alpha, hue, saturation, value));
-    return &m_colour;
+    platform::Color colour(ColorFromAHSV(alpha, hue, saturation, value));
+    return m_colours.Keep(GetSynth(), colour);
 }
 
 void CInstColorFromAHSV::L2R_TriggerId(int32_t passId, int)

@@ -4,6 +4,7 @@
 // pulled, pass triggers through and store nothing of their own.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
 
 // Colour = (alpha, red, green, blue), each taken by its low 8 bits.
@@ -18,7 +19,8 @@ public:
     platform::Color* R2L_GetColor(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::Color m_colour{0xFF000000u};
+    // The colour answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::Color> m_colours;
 };
 
 // Colour from alpha, hue in degrees (wrapped), saturation and value on 0..255.
@@ -33,7 +35,8 @@ public:
     platform::Color* R2L_GetColor(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    platform::Color m_colour{0xFF000000u};
+    // The colour answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::Color> m_colours;
 };
 
 // Outputs alpha, red, green, blue of the input colour; 0 without one.

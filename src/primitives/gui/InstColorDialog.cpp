@@ -76,8 +76,8 @@ platform::Color* CInstColorDialog::R2L_GetColor(int32_t passId, int)
     uint32_t alpha = 0xFF;
     if (IsInputConnected(*this, 1))
         alpha = static_cast<uint32_t>(InputInt(*this, 1, passId)) & 0xFF;
-    m_answer.SetValue(alpha << 24 | m_rgb);
-    return &m_answer;
+    platform::Color answer(alpha << 24 | m_rgb);
+    return m_answers.Keep(GetSynth(), answer);
 }
 
 void CInstColorDialog::SetData(CStateData* stateData)

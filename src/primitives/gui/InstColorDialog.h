@@ -7,6 +7,7 @@
 
 #include "editor/schematic/StateData.h"
 #include "engine/InstAudioDeferred.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/ModalAsk.h"
 
@@ -46,7 +47,8 @@ public:
 
     // 0x00RRGGBB.
     uint32_t m_rgb = 0;
-    platform::Color m_answer{0xFF000000u};
+    // The colour answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::Color> m_answers;
 
 private:
     void Answer(const std::optional<uint32_t>& chosen);

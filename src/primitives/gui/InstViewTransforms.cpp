@@ -231,8 +231,9 @@ platform::RectF* CInstViewScale::R2L_GetViewArea(int32_t passId, int)
     if (area == nullptr)
         return nullptr;
     const float factor = Factor();
-    m_viewArea = {area->X / factor, area->Y / factor, area->Width / factor, area->Height / factor};
-    return &m_viewArea;
+    platform::RectF scaled{area->X / factor, area->Y / factor, area->Width / factor,
+                           area->Height / factor};
+    return m_viewAreas.Keep(GetSynth(), scaled);
 }
 
 CSchematicControlArea* CInstViewScale::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
@@ -387,12 +388,12 @@ platform::RectF* CInstViewSection::R2L_GetViewArea(int32_t passId, int)
     if (area == nullptr)
         return nullptr;
     const int32_t pullPass = NewPassId();
-    m_viewArea = *area;
+    platform::RectF section = *area;
     if (IsInputConnected(*this, 3))
-        m_viewArea.Width = std::min(m_viewArea.Width, InputFloat(*this, 3, pullPass));
+        section.Width = std::min(section.Width, InputFloat(*this, 3, pullPass));
     if (IsInputConnected(*this, 4))
-        m_viewArea.Height = std::min(m_viewArea.Height, InputFloat(*this, 4, pullPass));
-    return &m_viewArea;
+        section.Height = std::min(section.Height, InputFloat(*this, 4, pullPass));
+    return m_viewAreas.Keep(GetSynth(), section);
 }
 
 void CInstViewSection::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items,

@@ -3,6 +3,7 @@
 // smoothing, its scale and a section of it. Everything they do not change passes as through
 // any view component.
 
+#include "graph/RequestLock.h"
 #include "primitives/gui/GuiItemTransform.h"
 #include "primitives/gui/InstViewBase.h"
 
@@ -72,7 +73,8 @@ public:
                                           int index) override;
     void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index) override;
 
-    platform::RectF m_viewArea{};
+    // The view area answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::RectF> m_viewAreas;
 
 private:
     float Factor();
@@ -119,7 +121,8 @@ public:
                                           int index) override;
     void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index) override;
 
-    platform::RectF m_viewArea{};
+    // The view area answered to each requesting thread, kept until it asks again.
+    CThreadAnswers<platform::RectF> m_viewAreas;
 
 private:
     // The rectangle of the content moved into the view and limited to the section's size.

@@ -6,6 +6,7 @@
 #include "platform/AudioThread.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstArea.h"
+#include "primitives/gui/InstColorConvert.h"
 #include "registry/FactoryTable.h"
 
 #include <atomic>
@@ -242,6 +243,7 @@ public:
     }
     static float Value() { return platform::IsAudioThread() ? 1.0f : 2.0f; }
     float R2L_GetFloat(int32_t, int) override { return Value(); }
+    int32_t R2L_GetInt(int32_t, int) override { return int32_t(Value()); }
     platform::PointF R2L_GetPoint(int32_t, int) override { return {Value(), 3 * Value()}; }
     platform::RectF* R2L_GetArea(int32_t, int) override
     {
@@ -251,42 +253,41 @@ public:
     }
 };
 
-// The builders and the union answer each thread the area of its own request while a block and
-// a paint ask at once.
-TEST_F(AreaComponents, EachThreadReadsTheAreaOfItsOwnRequest)
+struct ThreadValuesCase
 {
-    const struct
+    int typeId;
+    int inputType;
+    std::vector<int> inputs;
+};
+
+class AnswersOfEachThread : public AreaComponents
+{
+protected:
+    // The component with the thread values on the inputs.
+    CInst* MakeFed(const ThreadValuesCase& c)
     {
-        int typeId;
-        int inputType;
-        std::vector<int> inputs;
-    } cases[] = {
-        {CInstAreaFromFloat::kTypeId, kCtFloat, {0, 1, 2, 3}},
-        {CInstAreaFromPoints::kTypeId, kCtPoint, {0}},
-        {CInstAreaAroundPoint::kTypeId, kCtFloat, {1, 2}},
-        {CInstAreaUnion::kTypeId, kCtArea, {0, 1}},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.typeId);
-        CInst* builder = Make(c.typeId);
+        CInst* component = Make(c.typeId);
         auto* values = new ThreadValues(schematic.root, c.inputType);
         schematic.root->m_content->AddComponent(values);
         for (int input : c.inputs)
-            LinkNotified(schematic.root, values->GetOutput(0), builder->GetInput(input));
-        if (c.typeId == CInstAreaFromPoints::kTypeId)
-            Points(builder, {{1, {8, 8}}});
-        const auto ask = [&] { return *builder->R2L_GetArea(builder->NewPassId(), 0); };
-        platform::RectF painted = ask();
-        platform::RectF played;
+            LinkNotified(schematic.root, values->GetOutput(0), component->GetInput(input));
+        return component;
+    }
+    // A block and a paint ask at once, each again and again: each reads the answer of its own
+    // request (ask(pass id) points at it) until it asks again.
+    template <typename Ask> void ExpectEachThreadReadsItsOwn(CInst* component, Ask ask)
+    {
+        const auto answer = [&] { return *ask(component->NewPassId()); };
+        const auto painted = answer();
+        decltype(answer()) played;
         std::thread(
             [&]
             {
                 platform::AudioThreadScope audio;
-                played = ask();
+                played = answer();
             })
             .join();
-        ASSERT_FALSE(played == painted) << "the threads' values make the same area";
+        ASSERT_FALSE(played == painted) << "the threads' values make the same answer";
 
         std::atomic<bool> done{false};
         std::atomic<int> blocksWrong{0};
@@ -297,9 +298,9 @@ TEST_F(AreaComponents, EachThreadReadsTheAreaOfItsOwnRequest)
                 while (!done)
                 {
                     AudioEngineGuard block;
-                    const platform::RectF* area = builder->R2L_GetArea(builder->NewPassId(), 0);
+                    const auto* mine = ask(component->NewPassId());
                     for (int read = 0; read < 20; ++read)
-                        blocksWrong += *area == played ? 0 : 1;
+                        blocksWrong += *mine == played ? 0 : 1;
                 }
             });
         int paintsWrong = 0;
@@ -307,14 +308,44 @@ TEST_F(AreaComponents, EachThreadReadsTheAreaOfItsOwnRequest)
         {
             std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
             std::lock_guard drawing(schematic.synth.m_redrawMutex);
-            const platform::RectF* area = builder->R2L_GetArea(builder->NewPassId(), 0);
+            const auto* mine = ask(component->NewPassId());
             for (int read = 0; read < 20; ++read)
-                paintsWrong += *area == painted ? 0 : 1;
+                paintsWrong += *mine == painted ? 0 : 1;
         }
         done = true;
         blocks.join();
         EXPECT_EQ(paintsWrong, 0);
         EXPECT_EQ(blocksWrong, 0);
+    }
+};
+
+TEST_F(AnswersOfEachThread, TheAreaBuildersAndTheUnion)
+{
+    const ThreadValuesCase cases[] = {
+        {CInstAreaFromFloat::kTypeId, kCtFloat, {0, 1, 2, 3}},
+        {CInstAreaFromPoints::kTypeId, kCtPoint, {0}},
+        {CInstAreaAroundPoint::kTypeId, kCtFloat, {1, 2}},
+        {CInstAreaUnion::kTypeId, kCtArea, {0, 1}},
+    };
+    for (const ThreadValuesCase& c : cases)
+    {
+        SCOPED_TRACE(c.typeId);
+        CInst* builder = MakeFed(c);
+        if (c.typeId == CInstAreaFromPoints::kTypeId)
+            Points(builder, {{1, {8, 8}}});
+        ExpectEachThreadReadsItsOwn(builder, [&](int32_t passId)
+                                    { return builder->R2L_GetArea(passId, 0); });
+    }
+}
+
+TEST_F(AnswersOfEachThread, TheColourBuilders)
+{
+    for (int typeId : {CInstColorFromARGB::kTypeId, CInstColorFromAHSV::kTypeId})
+    {
+        SCOPED_TRACE(typeId);
+        CInst* builder = MakeFed({typeId, kCtInt, {0, 1, 2, 3}});
+        ExpectEachThreadReadsItsOwn(builder, [&](int32_t passId)
+                                    { return builder->R2L_GetColor(passId, 0); });
     }
 }
 
