@@ -34,24 +34,27 @@ void CInstMeasureText::L2R_TriggerId(int32_t passId, int)
 
 platform::RectF* CInstMeasureText::R2L_GetArea(int32_t passId, int)
 {
-    if (passId != m_measuredPassId)
+    CSynth* engine = GetSynth();
     {
-        m_measuredPassId = passId;
-        Measure(passId);
+        CRequestLock lock(engine);
+        Measured& mine = m_measured.OfThisThread(engine);
+        if (mine.passId == passId)
+            return &mine.bounds;
     }
-    return &m_bounds;
+    Measured made{passId, Measure(passId)};
+    return &m_measured.Keep(engine, made)->bounds;
 }
 
-void CInstMeasureText::Measure(int32_t passId)
+platform::RectF CInstMeasureText::Measure(int32_t passId)
 {
+    platform::RectF bounds{0, 0, 0, 0};
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->m_schematicWnd == nullptr)
-        return;
-    m_bounds = {0, 0, 0, 0};
+        return bounds;
     const std::string text = InputString(*this, 0, passId);
     const platform::RectF* area = InputArea(*this, 1, passId);
     if (area == nullptr || text.empty())
-        return;
+        return bounds;
     ++m_measureCount;
     std::unique_ptr<platform::Graphics> graphics = synth->m_schematicWnd->GetGraphics();
     CConnectorIn* fontInput = GetInput(2);
@@ -70,5 +73,6 @@ void CInstMeasureText::Measure(int32_t passId)
     if (graphics == nullptr)
         graphics = std::make_unique<platform::Graphics>(&scratch);
     graphics->MeasureString(text, font != nullptr ? font : &fallbackFont, *area,
-                            format != nullptr ? format : &centred, &m_bounds);
+                            format != nullptr ? format : &centred, &bounds);
+    return bounds;
 }
