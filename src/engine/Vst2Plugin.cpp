@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/LockWaiters.h"
 
@@ -293,6 +294,9 @@ void CVst2Plugin::resume()
     m_synth->m_scheduler->SetPlaying(true);
     if (double(sampleRate) != m_lastSampleRate && IsRunnableSampleRate(sampleRate))
     {
+        // The host's user-interface thread holds no lock here: the new rate, and what the
+        // rate's listeners trigger, are a pass beside which no block, timer or GUI pass runs.
+        platform::GuiPassScope pass;
         m_synth->SetSampleRate(sampleRate, false);
         m_lastSampleRate = sampleRate;
     }
@@ -570,6 +574,12 @@ void CVst2Plugin::KeepPendingParameter(int32_t index, float value)
     m_parametersPending.store(true, std::memory_order_relaxed);
 }
 
+void CVst2Plugin::KeepPendingBypass(bool on)
+{
+    m_pendingBypass.store(on ? 1 : 0, std::memory_order_relaxed);
+    m_parametersPending.store(true, std::memory_order_relaxed);
+}
+
 void CVst2Plugin::DeliverPendingParameters()
 {
     // Read before it is taken: every block asks, and an exchange is a locked instruction.
@@ -579,6 +589,9 @@ void CVst2Plugin::DeliverPendingParameters()
     for (int32_t index = 0; index < m_pendingParameterCount; ++index)
         if (m_pendingParameters[index].kept.exchange(false, std::memory_order_relaxed))
             setParameter(index, m_pendingParameters[index].value.load(std::memory_order_relaxed));
+    const int8_t bypass = m_pendingBypass.exchange(kNoBypassKept, std::memory_order_relaxed);
+    if (bypass != kNoBypassKept)
+        setBypass(bypass != 0);
 }
 
 template <typename Step> bool CVst2Plugin::UnderAudioMutex(const Step& step)
@@ -834,7 +847,19 @@ bool CVst2Plugin::setBypass(bool on)
 {
     if (!m_presetManager || !m_presetManager->HasBypassPreset())
         return false;
-    m_presetManager->SetBypass(on);
+    // The switch goes into the bypass preset's value, and what it triggers runs, under the
+    // audio mutex, as a parameter's value does; hosts call this on the audio thread too, which
+    // never waits for the mutex: while another thread holds it, the switch is made before the
+    // next block.
+    const bool made = UnderAudioMutex(
+        [&]
+        {
+            // A switch kept earlier is older than this one.
+            m_pendingBypass.store(kNoBypassKept, std::memory_order_relaxed);
+            m_presetManager->SetBypass(on);
+        });
+    if (!made)
+        KeepPendingBypass(on);
     return true;
 }
 

@@ -168,7 +168,9 @@ private:
     // A host value that the audio thread could not deliver because another thread held the
     // audio mutex: kept for the next block (one per parameter, the last value wins).
     void KeepPendingParameter(int32_t index, float value);
-    // Delivers the kept values; the caller holds the audio mutex.
+    // The same for a bypass switch.
+    void KeepPendingBypass(bool on);
+    // Delivers the kept values and switch; the caller holds the audio mutex.
     void DeliverPendingParameters();
     // Runs a step of a host call that reads or changes what triggers of any thread change under
     // the audio mutex (the parameters' texts, which the graph answers; the program names) under
@@ -230,6 +232,9 @@ private:
     std::unique_ptr<PendingParameter[]> m_pendingParameters;
     int32_t m_pendingParameterCount = 0;
     std::atomic<bool> m_parametersPending{false};
+    // The bypass switch kept by the audio thread: 0 off, 1 on, or none.
+    static constexpr int8_t kNoBypassKept = -1;
+    std::atomic<int8_t> m_pendingBypass{kNoBypassKept};
     std::mutex m_hostMidiMutex;
     std::vector<platform::vst::VstMidiEvent> m_hostMidiQueue;
     // The audio thread's messages that found the queue locked, oldest first; touched only on

@@ -177,7 +177,12 @@ public:
         return size > 0;
     }
     bool HasBypassPreset() override { return hasBypass; }
-    void SetBypass(bool on) override { bypass.push_back(on); }
+    void SetBypass(bool on) override
+    {
+        bypass.push_back(on);
+        if (onBypass)
+            onBypass(on);
+    }
 
     struct Selection
     {
@@ -200,6 +205,7 @@ public:
     bool hasBypass = false;
     std::vector<bool> bypass;
     std::function<void(int32_t, float)> onSet;
+    std::function<void(bool)> onBypass;
 
 private:
     bool InRange(int32_t index) const { return index >= 0 && size_t(index) < values.size(); }

@@ -1102,6 +1102,84 @@ TEST_F(Vst2PluginTest, CloseTellsTheAboutToCloseListenersBeforeTheInstanceGoes)
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
 }
 
+namespace
+{
+
+// Notes whether the thread that tells it of a new rate holds the GUI lock and the audio mutex.
+class RateListener : public ISampleRateListener
+{
+public:
+    explicit RateListener(CSynth* synth) : ISampleRateListener(synth) {}
+    void OnSampleRateChanged() override
+    {
+        ++told;
+        heldGui = platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
+        heldAudio = GetAudioEngineMutex().IsHeldByThisThread();
+    }
+
+    int told = 0;
+    bool heldGui = false;
+    bool heldAudio = false;
+};
+
+} // namespace
+
+// A host changes the rate while the plug-in is off and turns it on again from its
+// user-interface thread; the engine's timer and our GUI thread's timers run meanwhile. The rate
+// and what its listeners trigger change as a pass of the GUI lock and the audio mutex does.
+TEST_F(Vst2PluginTest, ARateTakenAtResumeReachesItsListenersInAPass)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    RateListener listener(synth);
+    listener.Register();
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    listener.Unregister();
+    EXPECT_EQ(synth->GetSampleRate(), 96000.0f);
+    ASSERT_EQ(listener.told, 1);
+    EXPECT_TRUE(listener.heldGui);
+    EXPECT_TRUE(listener.heldAudio);
+    EXPECT_FALSE(GetAudioEngineMutex().IsHeldByThisThread());
+}
+
+// The host's bypass switch goes into the bypass preset, whose triggers any thread's passes
+// meet, under the audio mutex, as a parameter's value does. The audio thread does not wait for
+// it: a switch it could not make while another thread held it is made before the next block.
+TEST_F(Vst2PluginTest, TheBypassSwitchIsMadeUnderTheAudioMutex)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    FakePresetManager* presets = m_seam.presetManager;
+    presets->hasBypass = true;
+    std::vector<bool> held;
+    presets->onBypass = [&](bool) { held.push_back(GetAudioEngineMutex().IsHeldByThisThread()); };
+    // The host's user-interface thread.
+    std::thread ui([&] { EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 1), 1); });
+    ui.join();
+    EXPECT_EQ(presets->bypass, std::vector<bool>{true});
+    EXPECT_EQ(held, std::vector<bool>{true});
+
+    // This thread becomes the audio thread; another holds the mutex while it switches.
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    {
+        OtherThreadLock<AudioEngineMutex> busy(GetAudioEngineMutex());
+        EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 0), 1);
+        EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 1), 1);
+        EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 0), 1);
+        EXPECT_EQ(presets->bypass.size(), 1u);
+    }
+    effect->processReplacing(effect, buffers, buffers, 16);
+    // The last switch, once.
+    EXPECT_EQ(presets->bypass, (std::vector<bool>{true, false}));
+    EXPECT_EQ(held, (std::vector<bool>{true, true}));
+    presets->onBypass = nullptr;
+}
+
 TEST_F(Vst2PluginTest, ChunksAreReadAlsoWithoutPrograms)
 {
     SchematicSpec spec = WithPresetManager();
