@@ -313,13 +313,15 @@ std::string CInstFontAttributes::GetHelpText()
 void CInstFontAttributes::ReadFont(int32_t passId)
 {
     CConnectorIn* input = GetInput(0);
-    m_font = CFontInfo(input != nullptr ? input->R2L_GetFont(passId, 1.0f) : nullptr, 1.0f);
+    m_font.store(std::make_shared<const CFontInfo>(
+        input != nullptr ? input->R2L_GetFont(passId, 1.0f) : nullptr, 1.0f));
 }
 
-void CInstFontAttributes::ReadFontWhileUnset(int32_t passId)
+std::shared_ptr<const CFontInfo> CInstFontAttributes::ReadFontWhileUnset(int32_t passId)
 {
-    if (m_font.m_familyName.empty())
+    if (m_font.load()->m_familyName.empty())
         ReadFont(passId);
+    return m_font.load();
 }
 
 void CInstFontAttributes::L2R_TriggerId(int32_t passId, int)
@@ -333,18 +335,18 @@ float CInstFontAttributes::R2L_GetFloat(int32_t passId, int index)
 {
     if (index < 0 || index > 2)
         return 0;
-    ReadFontWhileUnset(passId);
-    return index == 1 ? m_font.m_size : 0;
+    const std::shared_ptr<const CFontInfo> font = ReadFontWhileUnset(passId);
+    return index == 1 ? font->m_size : 0;
 }
 
 std::string CInstFontAttributes::R2L_GetString(int32_t passId, int index)
 {
     if (index < 0 || index > 2)
         return {};
-    ReadFontWhileUnset(passId);
+    const std::shared_ptr<const CFontInfo> font = ReadFontWhileUnset(passId);
     if (index == 0)
-        return m_font.m_familyName;
-    return index == 2 ? FontStyleText(m_font.m_style) : std::string();
+        return font->m_familyName;
+    return index == 2 ? FontStyleText(font->m_style) : std::string();
 }
 
 // CInstPenAttributes ---------------------------------------------------------------------------

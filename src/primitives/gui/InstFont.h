@@ -9,6 +9,7 @@
 #include "primitives/flow/FontInfo.h"
 #include "primitives/gui/draw/PaintTool.h"
 
+#include <atomic>
 #include <memory>
 
 // The style bits of a style text: a non-zero number wins; otherwise each of "bold",
@@ -101,11 +102,16 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
     std::string R2L_GetString(int32_t passId, int index) override;
 
-    CFontInfo m_font{"", 1.0f, 0};
-
 private:
+    // Reads the input's font into a new value put in place.
     void ReadFont(int32_t passId);
-    void ReadFontWhileUnset(int32_t passId);
+    // The value in place, read from the input first while it has no family.
+    std::shared_ptr<const CFontInfo> ReadFontWhileUnset(int32_t passId);
+
+    // Replaced whole by a trigger, or by a request while it has no family; requests of any
+    // thread read the one in place.
+    std::atomic<std::shared_ptr<const CFontInfo>> m_font{
+        std::make_shared<const CFontInfo>("", 1.0f, 0)};
 };
 
 // Colour, width and dash style text of the pen on input 0.
