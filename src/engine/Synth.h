@@ -442,8 +442,10 @@ public:
     // grid units; with merge, overlapping queued rectangles of the module grow into unions.
     // Taken only while the window is visible and the settings are not loading. Any thread;
     // it never waits for the queue: while another thread holds it, the next flush redraws the
-    // whole window instead.
+    // whole window instead. Past kMostAreaRedraws rectangles of a module waiting (requests
+    // that come while no flush takes them: a held mouse, a batch), the module redraws whole.
     void InvalidateModuleRect(CInstCustom* module, const platform::RectF& rect, bool merge);
+    static constexpr size_t kMostAreaRedraws = 64;
     // Drops the queued requests of a module that is going away.
     void RemoveRedrawRequests(CInstCustom* module);
     // GUI thread, after the GUI events of each timer tick: hands the queued requests to the

@@ -83,6 +83,9 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
         m_moduleRedraws.insert(module);
         return;
     }
+    // A module that redraws whole needs no rectangle of its own.
+    if (m_moduleRedraws.count(module) != 0)
+        return;
     auto found = m_areaRedraws.find(module);
     if (found == m_areaRedraws.end())
     {
@@ -103,6 +106,12 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
         }
         if (overlapped)
             return;
+    }
+    if (queued.size() >= kMostAreaRedraws)
+    {
+        m_areaRedraws.erase(found);
+        m_moduleRedraws.insert(module);
+        return;
     }
     queued.push_back(rect);
 }

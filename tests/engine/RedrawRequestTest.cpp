@@ -224,6 +224,24 @@ TEST_F(RedrawRequests, EmptyRectangleQueuesTheWholeModule)
     }
 }
 
+// Rectangles that keep coming while no flush takes them end in one redraw of the whole module.
+TEST_F(RedrawRequests, PastTheirBoundAModulesRectanglesBecomeOneRedrawOfTheModule)
+{
+    m_engine->m_batchNesting = 1;
+    for (size_t i = 0; i < CSynth::kMostAreaRedraws; ++i)
+        Invalidate({float(i), 0, 0.5f, 0.5f}, false);
+    EXPECT_EQ(QueuedRects(), CSynth::kMostAreaRedraws);
+    EXPECT_TRUE(m_engine->m_moduleRedraws.empty());
+    for (int i = 0; i < 3; ++i)
+        Invalidate({0, 0, 0.5f, 0.5f}, false);
+    EXPECT_EQ(m_engine->m_areaRedraws.count(AsModule(m_module)), 0u);
+    EXPECT_EQ(m_engine->m_moduleRedraws.count(AsModule(m_module)), 1u);
+    m_engine->m_batchNesting = 0;
+    m_window.calls.clear();
+    m_engine->FlushRedrawRequests();
+    EXPECT_EQ(m_window.calls.size(), 1u);
+}
+
 TEST_F(RedrawRequests, RequestsAreNotTakenWithoutVisibleWindowOrWhileLoading)
 {
     m_window.visible = false;
