@@ -120,6 +120,11 @@ int DefaultMessageBoxAnswer(unsigned type)
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned type, uintptr_t owner)
 {
+    if (HoldsAudioMutexOutsidePass())
+    {
+        ShowMessageBoxAfterPass(text, caption, type);
+        return DefaultMessageBoxAnswer(type);
+    }
     MessageBoxHandler handler;
     {
         std::lock_guard lock(SinkMutex());

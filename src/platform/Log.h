@@ -55,6 +55,9 @@ struct RecordedMessageBox
 
 // Shows a message box through the installed handler, then logs and records it. The owner is
 // the window (a handle of the window layer) the box belongs to and stays above; 0 for none.
+// A thread that holds the audio mutex outside a pass of the GUI lock's holder waits for no
+// user: the box is handed to the GUI thread (ShowMessageBoxAfterPass, GuiPass.h), without its
+// owner, which may be gone by then, and the call answers the default button at once.
 // An empty handler set puts the library's own back; the setter returns the previous handler
 // (empty for the library's own).
 int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk,

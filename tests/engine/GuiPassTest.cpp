@@ -14,9 +14,11 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/OtherThreadLock.h"
+#include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -226,6 +228,47 @@ TEST_F(GuiPasses, AMessageBoxInAPassLetsTheAudioMutexGoUntilItCloses)
     EXPECT_TRUE(heldAfterBox);
     EXPECT_EQ(depthAfterBox, 2);
     EXPECT_FALSE(AudioMutexHeldHere());
+}
+
+// A thread that holds the audio mutex outside a pass (here the engine's timer, which runs the
+// audio queue while no audio runs) cannot let it go for a box: the box goes to the GUI thread,
+// which shows it after its pass holding no lock, and the caller gets the default button at once.
+TEST_F(GuiPasses, AMessageBoxOfTheEnginesTimerIsShownByTheGuiThreadAfterItsPass)
+{
+    std::atomic<bool> heldDuringBox{false};
+    std::atomic<std::thread::id> shownOn{};
+    platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+        [&](const std::string&, const std::string&, unsigned)
+        {
+            heldDuringBox = AudioMutexHeldHere() || !OtherThreadTakes(GetAudioEngineMutex());
+            shownOn = std::this_thread::get_id();
+            return platform::kIdYes;
+        });
+    platform::TakeRecordedMessageBoxes();
+    std::atomic<int> answer{0};
+    auto* event = new CTimedEventCustom(
+        nullptr,
+        [&] {
+            answer = platform::MessageBox("asked", "timer",
+                                          platform::kMbYesNo | platform::kMbDefButton2);
+        },
+        [] {}, "probe");
+    event->m_time = -1.0;
+    m_engine->ScheduleEvent(event);
+    std::thread timer([&] { m_engine->m_scheduler->OnTimerTick(); });
+    timer.join();
+    EXPECT_EQ(answer.load(), platform::kIdNo);
+    EXPECT_EQ(shownOn.load(), std::thread::id()) << "the timer waited for the user";
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+
+    const std::vector<platform::RecordedMessageBox> shown = TakeShownMessageBoxes(1);
+    platform::SetMessageBoxHandler(previous);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "asked");
+    EXPECT_EQ(shown[0].caption, "timer");
+    EXPECT_EQ(shown[0].answer, platform::kIdYes);
+    EXPECT_EQ(shownOn.load(), std::this_thread::get_id()) << "not shown by the pump";
+    EXPECT_FALSE(heldDuringBox.load());
 }
 
 // The holds of passes are counted on their own, among the other threads' holds.

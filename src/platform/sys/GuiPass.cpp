@@ -1,9 +1,11 @@
 #include "platform/sys/GuiPass.h"
 
 #include "platform/AudioThread.h"
+#include "platform/Log.h"
 #include "platform/sys/GuiThread.h"
 
 #include <atomic>
+#include <memory>
 
 namespace platform
 {
@@ -17,6 +19,16 @@ std::atomic<void (*)()> g_enter{nullptr};
 std::atomic<void (*)()> g_leave{nullptr};
 std::atomic<int32_t (*)()> g_release{nullptr};
 std::atomic<void (*)(int32_t)> g_retake{nullptr};
+
+constexpr int32_t kMostBoxesAfterPass = 16;
+// Boxes handed to the GUI thread and not yet closed.
+std::atomic<int32_t> g_boxesAfterPass{0};
+
+// The place of a box handed over, free again when its call is gone: shown, or dropped unrun.
+struct BoxAfterPassPlace
+{
+    ~BoxAfterPassPlace() { g_boxesAfterPass.fetch_sub(1); }
+};
 
 } // namespace
 
@@ -43,6 +55,28 @@ GuiPassScope::~GuiPassScope()
 {
     if (m_leave != nullptr)
         m_leave();
+}
+
+bool HoldsAudioMutexOutsidePass()
+{
+    bool (*holds)() = g_holds.load(std::memory_order_acquire);
+    return holds != nullptr && !IsAudioThread() && holds() &&
+           !GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
+}
+
+bool ShowMessageBoxAfterPass(const std::string& text, const std::string& caption, unsigned type)
+{
+    if (g_boxesAfterPass.fetch_add(1) >= kMostBoxesAfterPass)
+    {
+        g_boxesAfterPass.fetch_sub(1);
+        Log("message box not shown, too many wait to be closed: " +
+            (caption.empty() ? std::string() : caption + ": ") + text);
+        return false;
+    }
+    GuiThread::Get().PostOutsidePass(
+        [text, caption, type, place = std::make_shared<BoxAfterPassPlace>()]
+        { MessageBox(text, caption, type); });
+    return true;
 }
 
 GuiPassPause::GuiPassPause()

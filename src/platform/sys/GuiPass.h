@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace platform
 {
@@ -52,6 +53,19 @@ private:
     std::unique_lock<RankedMutex> m_gui;
     void (*m_leave)() = nullptr;
 };
+
+// Whether the calling thread holds the audio mutex outside a pass of a GUI-lock holder: the
+// engine's timer, a host's parameter change, a load. Such a thread cannot let the mutex go for
+// a wait (its caller relies on the hold), so it must not wait for the user. False on the audio
+// thread.
+bool HoldsAudioMutexOutsidePass();
+
+// Hands a message box to the GUI thread, which shows it after its pass, holding no lock, and
+// records it then; the caller goes on. At most 16 handed over wait to be closed: beyond them a
+// box is only logged, so that a caller in a loop cannot pile them up. Answers whether it was
+// handed over.
+bool ShowMessageBoxAfterPass(const std::string& text, const std::string& caption = "",
+                             unsigned type = 0);
 
 // On a thread that holds the GUI lock: the audio mutex is free for the scope and held again
 // after it as often as before -- around a modal loop, or work that waits for another thread or

@@ -5,14 +5,13 @@
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "platform/Log.h"
-#include "platform/sys/GuiThread.h"
+#include "platform/sys/GuiPass.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/classes/ScriptSoundPlayer.h"
 #include "script/component/InstRubyEdit.h"
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -101,29 +100,12 @@ VALUE ConsoleFlush(VALUE self)
 // Global functions
 // ---------------------------------------------------------------------------------
 
-// Alerts handed to the GUI thread and not yet closed; beyond the limit one is only logged, so
-// that a script that alerts in a loop cannot pile up boxes.
-constexpr int32_t kMostWaitingAlerts = 16;
-std::atomic<int32_t> g_waitingAlerts{0};
-
 VALUE Alert(VALUE, VALUE text)
 {
-    std::string message = ScriptToString(FromValue(text));
     // The box waits for the user on the GUI thread after its pass, holding no lock, and the
     // script goes on: the interpreter, which blocks and passes wait for when they call a
     // script, never waits for the user.
-    if (g_waitingAlerts.fetch_add(1) >= kMostWaitingAlerts)
-    {
-        g_waitingAlerts.fetch_sub(1);
-        platform::Log("alert not shown, too many wait to be closed: " + message);
-        return Qnil;
-    }
-    platform::GuiThread::Get().PostOutsidePass(
-        [message = std::move(message)]
-        {
-            platform::MessageBox(message, "", platform::kMbOk);
-            g_waitingAlerts.fetch_sub(1);
-        });
+    platform::ShowMessageBoxAfterPass(ScriptToString(FromValue(text)));
     return Qnil;
 }
 
