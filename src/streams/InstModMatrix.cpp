@@ -80,6 +80,7 @@ CInstModMatrix::CInstModMatrix(CInstCustom* parent, platform::PointF position)
     if (m_outputs.empty())
         AppendOutput(kCtTemplate);
     ResetRoutes();
+    PublishRoutes();
 }
 
 CInstModMatrix::~CInstModMatrix() = default;
@@ -151,7 +152,11 @@ void CInstModMatrix::ResetRoutes()
 {
     m_routesPerInput.assign(m_inputs.size() >= 2 ? m_inputs.size() - 2 : 0, {});
     m_routesPerOutput.assign(m_outputs.empty() ? 0 : m_outputs.size() - 1, {});
-    m_routesDirty = true;
+}
+
+void CInstModMatrix::PublishRoutes()
+{
+    m_shownRoutes.store(std::make_shared<const std::vector<std::vector<int>>>(m_routesPerInput));
 }
 
 void CInstModMatrix::ParseRouting(const std::string& text)
@@ -173,7 +178,7 @@ void CInstModMatrix::ParseRouting(const std::string& text)
             m_routesPerOutput[size_t(b)].push_back(a);
         }
     }
-    m_routesDirty = false;
+    PublishRoutes();
 }
 
 bool CInstModMatrix::IsShownInEditor()
@@ -354,7 +359,10 @@ void CInstModMatrix::OnInputUnlinked(int index)
 {
     UpdateConnectors(false);
     if (index == 0 && !m_inputs[0]->HasLinks())
+    {
         ResetRoutes();
+        PublishRoutes();
+    }
     const int linked = index >= 0 && size_t(index) < m_inputs.size()
                            ? m_inputs[size_t(index)]->GetSourceType()
                            : kCtTemplate;
@@ -420,8 +428,7 @@ void CInstModMatrix::DrawBody(platform::Graphics* graphics, platform::PointF pos
 {
     if (graphics == nullptr)
         return;
-    if (m_routesDirty)
-        ReadRouting(NewPassId());
+    const std::shared_ptr<const std::vector<std::vector<int>>> routes = m_shownRoutes.load();
     // The colour of output 0's type, else of the first stream input, else near white.
     uint32_t colour = 0xFFFCFEFF;
     if (!m_outputs.empty())
@@ -430,8 +437,8 @@ void CInstModMatrix::DrawBody(platform::Graphics* graphics, platform::PointF pos
         colour = m_inputs[1]->GetLinkColour(0);
     const float width = m_symbol != nullptr ? m_symbol->GetBody().Width : 8.0f;
     platform::Pen pen(platform::Color(colour), 0.4f * zoom);
-    for (size_t k = 0; k < m_routesPerInput.size(); ++k)
-        for (int o : m_routesPerInput[k])
+    for (size_t k = 0; k < routes->size(); ++k)
+        for (int o : (*routes)[k])
             graphics->DrawLine(&pen, position.X * zoom, (position.Y + 5 + 2.0f * float(k)) * zoom,
                                (position.X + width - 2) * zoom,
                                (position.Y + 3 + 2.0f * float(o)) * zoom);

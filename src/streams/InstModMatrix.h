@@ -8,6 +8,7 @@
 
 #include "graph/Inst.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ private:
     bool ReadRouting(int32_t passId);
     void ParseRouting(const std::string& text);
     void ResetRoutes();
+    // Puts a copy of the routes of each input in place for the paints.
+    void PublishRoutes();
     // One free connector on each side after the last linked one, spares taken back first.
     void UpdateConnectors(bool force);
     void TrimSpareConnectors();
@@ -80,10 +83,12 @@ private:
 
     int32_t m_activePassId = -1;
     bool m_active = false;
-    bool m_routesDirty = true;
     std::string m_routingText;
     std::vector<std::vector<int>> m_routesPerInput;
     std::vector<std::vector<int>> m_routesPerOutput;
+    // The routes of each input as the body shows them: a copy put in place whole by each
+    // change of the routes (under the audio mutex), which a paint reads without it.
+    std::atomic<std::shared_ptr<const std::vector<std::vector<int>>>> m_shownRoutes;
     std::vector<int32_t> m_outputOffsets;
     bool m_allocated = false;
     int32_t m_outputType;

@@ -1,14 +1,24 @@
 // The modulation matrix: the routing text, one free connector on each side, the types its links
 // give it, and outputs that sum their routed inputs lane by lane in the compiled code.
 
+#include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/MathsBench.h"
 #include "streams/InstModMatrix.h"
 #include "streams/StreamBench.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -295,6 +305,47 @@ TEST(ModMatrix, OutputCountsSavedLessTwoAndLessOneLoadAlike)
         EXPECT_EQ(loaded->GetRoutesPerOutput(), (Routes{{1}, {0, 1}}));
         EXPECT_EQ(SaveOwnData(loaded), saved);
     }
+}
+
+// Blocks change the routing while the GUI thread paints the body: each paint draws the lines
+// of one routing whole.
+TEST(ModMatrix, APaintDrawsTheLinesOfOneRoutingWhileBlocksChangeIt)
+{
+    MatrixBench m;
+    m.LinkSource();
+    m.LinkSource();
+    m.WatchNext();
+    m.WatchNext();
+    m.Route("0,0");
+    std::atomic<bool> painted{false};
+    std::thread blocks(
+        [&]
+        {
+            for (int round = 0; !painted; ++round)
+            {
+                AudioEngineGuard block;
+                m.Route(round % 2 == 0 ? "0,0,0,1,1,0,1,1" : "0,0");
+            }
+        });
+    std::set<size_t> strokeCounts;
+    // Until the paints have met both routings, for a minute at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int paint = 0;
+         paint < 300 || (strokeCounts.size() < 2 && std::chrono::steady_clock::now() < deadline);
+         ++paint)
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        std::lock_guard drawing(m.bench.GetEngine().m_redrawMutex);
+        platform::RecordingGraphics graphics;
+        m.matrix->DrawBody(&graphics, {0, 0}, 8.0f, nullptr, 0);
+        size_t strokes = 0;
+        for (const auto& record : graphics.GetRecords())
+            strokes += record.kind == platform::RecordingGraphics::Kind::Stroke ? 1 : 0;
+        strokeCounts.insert(strokes);
+    }
+    painted = true;
+    blocks.join();
+    EXPECT_EQ(strokeCounts, (std::set<size_t>{1, 4}));
 }
 
 } // namespace
