@@ -98,6 +98,7 @@ CInstVlcAudioStreamIn::CInstVlcAudioStreamIn(CInstCustom* parent, platform::Poin
 CInstVlcAudioStreamIn::~CInstVlcAudioStreamIn()
 {
     Stop();
+    m_player.reset();
     CSynth* engine = GetSynth();
     const bool takingDown =
         (engine != nullptr && engine->m_closing) || platform::GetProcessState().tearingDown.load();
@@ -211,6 +212,7 @@ void CInstVlcAudioStreamIn::OnAttach()
 void CInstVlcAudioStreamIn::OnDetach()
 {
     Stop();
+    m_player.reset();
     IBufferedInput::Unregister();
     ISampleRateListener::Unregister();
     CInstSync::OnDetach();
@@ -286,10 +288,18 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
     const std::string location = Trimmed(InputString(*this, 0, NewPassId()));
     if (location.empty())
         return;
-    auto player = std::make_unique<CVlcPlayer>(
-        *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
-    if (!player->IsValid())
-        return;
+    // The instance is made once, at the first play that needs it: a timer that triggers play
+    // every millisecond would otherwise keep the pass, and every thread waiting for it, for
+    // a second each time.
+    if (!m_player)
+    {
+        auto player = std::make_unique<CVlcPlayer>(
+            *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
+        if (!player->IsValid())
+            return;
+        player->WatchState(&OnPlayerState, this);
+        m_player = std::move(player);
+    }
     // The library takes the stream-memory callbacks from the output chain itself: options
     // set beside it on the media do not reach the chain.
     const std::string chain = platform::Format(
@@ -300,11 +310,9 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPostrender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(this)));
-    if (!player->SetMediaLocation(VlcLocation(location), {":no-video-title-show", chain}))
+    if (!m_player->SetMediaLocation(VlcLocation(location), {":no-video-title-show", chain}))
         return;
     m_firstData.store(true, std::memory_order_relaxed);
-    player->WatchState(&OnPlayerState, this);
-    m_player = std::move(player);
     m_player->Play();
     m_active = true;
 }
@@ -314,8 +322,9 @@ void CInstVlcAudioStreamIn::Stop()
     if (!m_active)
         return;
     // Waits for the library's threads; they never wait for this thread (posting a sync event
-    // does not block), so a stop from a sync-event delivery returns.
-    m_player.reset();
+    // does not block), so a stop from a sync-event delivery returns. The player stays for the
+    // next play.
+    m_player->Stop();
     m_active = false;
     std::lock_guard<std::mutex> lock(m_ringLock);
     if (m_ring)

@@ -95,7 +95,7 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
         UpdateState();
         return;
     }
-    if (!m_player)
+    if (!m_player || !m_loaded)
         return;
     switch (index)
     {
@@ -141,17 +141,30 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
         return;
     if (IsPlaying())
         Stop();
-    m_player.reset();
+    // The frame buffers are replaced below: the player's threads end first.
+    if (m_player)
+        m_player->Stop();
+    m_loaded = false;
     // Nothing to play makes no instance of the library, which costs much of a second.
     if (Trimmed(path).empty())
         return;
+    // The instance is made once, at the first load that needs it, and serves every later
+    // load and size probe. Its frames go to the frame buffers through the memory output; the
+    // probe's, on a player without it, go nowhere.
+    if (!m_player)
+    {
+        auto player = std::make_unique<CVlcPlayer>(
+            *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config",
+                                                         "--no-video-title-show", "--vout=dummy"});
+        if (!player->IsValid())
+            return;
+        player->SetWindow(0);
+        player->WatchState(&OnPlayerState, this);
+        m_player = std::move(player);
+    }
     if (path != m_lastPath && !ProbeSize(path))
         return;
-    m_player = std::make_unique<CVlcPlayer>(
-        *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config",
-                                                     "--no-video-title-show"});
-    m_player->SetWindow(0);
-    m_player->WatchState(&OnPlayerState, this);
+    m_loaded = true;
     if (!m_player->SetMediaLocation(VlcLocation(path), {}))
     {
         FreeFrames();
@@ -165,13 +178,12 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
 
 bool CInstVlcVideoStreamIn::ProbeSize(const std::string& path)
 {
-    const vlc::Library* library = vlc::VideoLibraryIfPresent();
-    if (library == nullptr)
+    if (!m_player)
         return false;
     ++m_probeCount;
     // The probe's frames go nowhere: a memory output without memory would be written through
     // a null plane.
-    CVlcPlayer probe(*library, {"-I", "dummy", "--ignore-config", "--vout=dummy"});
+    CVlcPlayer probe(*m_player, true);
     if (!probe.SetMediaLocation(VlcLocation(path), {}))
         return false;
     probe.SetMute(true);

@@ -105,7 +105,10 @@ private:
     std::unique_ptr<FrameBuffers> m_buffers;
     std::unique_ptr<platform::Bitmap> m_bitmap;
     std::unique_ptr<CVisionImage> m_image;
+    // Made at the first load with something to play, kept until the component goes.
     std::unique_ptr<CVlcPlayer> m_player;
+    // The last load got as far as the player: the other triggers reach it.
+    bool m_loaded = false;
     // Read by the library's threads.
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_onRequest{false};

@@ -16,6 +16,7 @@ template <typename Visit> void ForEachOperation(Library& library, Visit visit)
 #define VELMORANT_VLC_OPERATION(name) visit(library.name, #name)
     VELMORANT_VLC_OPERATION(libvlc_new);
     VELMORANT_VLC_OPERATION(libvlc_release);
+    VELMORANT_VLC_OPERATION(libvlc_retain);
     VELMORANT_VLC_OPERATION(libvlc_media_new_location);
     VELMORANT_VLC_OPERATION(libvlc_media_new_path);
     VELMORANT_VLC_OPERATION(libvlc_media_add_option);

@@ -15,6 +15,7 @@ struct Library
 {
     decltype(&::libvlc_new) libvlc_new = nullptr;
     decltype(&::libvlc_release) libvlc_release = nullptr;
+    decltype(&::libvlc_retain) libvlc_retain = nullptr;
     decltype(&::libvlc_media_new_location) libvlc_media_new_location = nullptr;
     decltype(&::libvlc_media_new_path) libvlc_media_new_path = nullptr;
     decltype(&::libvlc_media_add_option) libvlc_media_add_option = nullptr;

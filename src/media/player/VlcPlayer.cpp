@@ -3,19 +3,47 @@
 #include "engine/Paths.h"
 #include "platform/Text.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+
+namespace
+{
+
+std::atomic<uint64_t> instancesMade{0};
+
+} // namespace
 
 CVlcPlayer::CVlcPlayer(const vlc::Library& library, std::initializer_list<const char*> arguments)
     : m_library(library)
 {
     std::vector<const char*> argv(arguments);
+    instancesMade.fetch_add(1, std::memory_order_relaxed);
     m_instance = m_library.libvlc_new(int(argv.size()), argv.data());
+    MakePlayer();
+}
+
+CVlcPlayer::CVlcPlayer(const CVlcPlayer& other, bool sharingInstance) : m_library(other.m_library)
+{
+    if (!sharingInstance || other.m_instance == nullptr)
+        return;
+    m_instance = other.m_instance;
+    m_library.libvlc_retain(m_instance);
+    MakePlayer();
+}
+
+void CVlcPlayer::MakePlayer()
+{
     if (m_instance == nullptr)
         return;
     m_player = m_library.libvlc_media_player_new(m_instance);
     if (m_player != nullptr)
         m_events = m_library.libvlc_media_player_event_manager(m_player);
+}
+
+uint64_t CVlcPlayer::InstancesMade()
+{
+    return instancesMade.load(std::memory_order_relaxed);
 }
 
 CVlcPlayer::~CVlcPlayer()

@@ -1,7 +1,9 @@
 #pragma once
 // A media player of the player library: its library instance, the media it plays and the
 // media player, released together. The instance is made with the arguments given; "-I dummy"
-// keeps the library from opening an interface, and the library finds its own plug-ins.
+// keeps the library from opening an interface, and the library finds its own plug-ins. Making
+// an instance costs much of a second: a component makes one at the first play that needs it
+// and plays every later media with the same player, or makes further players on its instance.
 
 #include "media/player/VlcLibrary.h"
 
@@ -21,6 +23,8 @@ public:
 
     // Makes the instance, and with it an empty media player and its event manager.
     CVlcPlayer(const vlc::Library& library, std::initializer_list<const char*> arguments);
+    // Another media player on the instance of other, which it keeps as long as it lives.
+    CVlcPlayer(const CVlcPlayer& other, bool sharingInstance);
     // Stops playback (waiting for the library's threads), then releases the media, the player
     // and the instance.
     ~CVlcPlayer();
@@ -57,6 +61,8 @@ public:
 
     // The library's state of the player; 0 (nothing) without one.
     int GetState() const;
+    // How many instances of the library the process has made so far.
+    static uint64_t InstancesMade();
     bool IsPlaying() const { return GetState() == kLibraryPlaying; }
     bool IsPaused() const { return GetState() == kLibraryPaused; }
     // 0 to 1 through the media.
@@ -65,6 +71,7 @@ public:
     bool GetVideoSize(uint32_t& width, uint32_t& height) const;
 
 private:
+    void MakePlayer();
     bool TakeMedia(libvlc_media_t* media);
     static void OnLibraryEvent(const libvlc_event_t* event, void* player);
 

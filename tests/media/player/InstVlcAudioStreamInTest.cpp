@@ -10,6 +10,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "media/player/VlcPlayer.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/StreamBench.h"
 #include "support/ManualGuiLoop.h"
@@ -59,6 +60,13 @@ struct AudioBench : ManualGuiLoop
         CInstVlcAudioStreamIn::OnPostrender(component, reinterpret_cast<uint8_t*>(copy.data()),
                                             channels, rate, unsigned(copy.size() / channels), 16,
                                             copy.size() * 2, 0);
+    }
+
+    // A file of a 440 Hz tone at half level, seconds long, becomes the location to play.
+    bool UseSineFile(const std::string& file, double seconds)
+    {
+        location->stringValue = file;
+        return MakeSineWav(file, 44100, seconds, 440.0, 440.0, 0.5);
     }
 
     // One block through the component's buffer: the left and right samples it holds.
@@ -497,6 +505,33 @@ TEST(AudioStates, AStartWithoutALocationMakesNoPlayer)
     EXPECT_FALSE(audio.component->IsActive());
 }
 
+// Every play after the first plays with the same library instance, whose making holds the
+// GUI thread's pass (and the blocks waiting for it) for much of a second: a timer that triggers
+// play every millisecond costs one making, not one a trigger. A player that has played its
+// media to the end plays the next one.
+TEST(AudioStates, RepeatedPlaysMakeOneInstanceOfTheLibrary)
+{
+    TempFolder folder;
+    AudioBench audio(44100);
+    ASSERT_TRUE(audio.UseSineFile(folder / "short.wav", 1.0));
+    const uint64_t before = CVlcPlayer::InstancesMade();
+    for (int play = 0; play < 4; ++play)
+    {
+        TriggerAsGuiThread(audio.component, 1);
+        ASSERT_TRUE(audio.component->IsActive()) << play;
+    }
+    ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    // To the end of the media, then played again.
+    ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 0; }));
+    TriggerAsGuiThread(audio.component, 1);
+    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    TriggerAsGuiThread(audio.component, 3);
+    TriggerAsGuiThread(audio.component, 1);
+    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    TriggerAsGuiThread(audio.component, 3);
+}
+
 TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
 {
     TempFolder folder;
@@ -524,10 +559,8 @@ TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
 TEST(AudioStates, StopFromASyncEventDeliveryReturns)
 {
     TempFolder folder;
-    const std::string file = folder / "sine.wav";
-    ASSERT_TRUE(MakeSineWav(file, 44100, 3.0, 440.0, 440.0, 0.5));
     AudioBench audio(44100);
-    audio.location->stringValue = file;
+    ASSERT_TRUE(audio.UseSineFile(folder / "sine.wav", 3.0));
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(audio.component->IsActive());
     // The first trigger of the state output in a delivery stops the component from inside it,

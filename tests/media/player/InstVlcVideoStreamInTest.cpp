@@ -5,6 +5,7 @@
 #include "media/player/InstVlcVideoStreamIn.h"
 
 #include "PlayerTestSupport.h"
+#include "media/player/VlcPlayer.h"
 #include "platform/draw/Bitmap.h"
 #include "registry/ConnectorTypes.h"
 #include "support/ComponentFixture.h"
@@ -185,6 +186,31 @@ TEST_F(VideoInput, SizeProbeRunsOncePerPath)
     EXPECT_EQ(video->GetProbeCount(), 2);
     EXPECT_EQ(video->GetVideoWidth(), 200);
     EXPECT_EQ(video->GetFrameBuffers()->width, 200);
+}
+
+// Loads and size probes after the first share its library instance, whose making holds the
+// GUI thread's pass for much of a second: reloads by a fast timer cost one making in all.
+TEST_F(VideoInput, RepeatedLoadsMakeOneInstanceOfTheLibrary)
+{
+    const std::string first = folder / "first.avi";
+    const std::string second = folder / "second.avi";
+    ASSERT_TRUE(MakeVideo(first, 160, 120, 5));
+    ASSERT_TRUE(MakeVideo(second, 200, 100, 5));
+    const uint64_t before = CVlcPlayer::InstancesMade();
+    path->stringValue = first;
+    for (int load = 0; load < 3; ++load)
+    {
+        TriggerAsGuiThread(video, 3);
+        ASSERT_TRUE(video->IsPlaying()) << load;
+    }
+    path->stringValue = second;
+    TriggerAsGuiThread(video, 3);
+    EXPECT_EQ(video->GetProbeCount(), 2);
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    // The second media plays into buffers of its own size.
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 1; }));
+    EXPECT_EQ(video->GetFrameBuffers()->width, 200);
+    EXPECT_EQ(video->R2L_GetBitmap(0, 0)->GetWidth(), 200);
 }
 
 // A load with nothing to play leaves the library alone, before any media and after one.
