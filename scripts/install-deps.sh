@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxtst-dev libxfixes-dev xvfb
   xauth
   binutils
+  gdb  # the test main prints the threads of a hung test with it
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev lld-16
   sox
