@@ -11,6 +11,7 @@
 #include "primitives/gui/InstDrawRotate.h"
 #include "primitives/gui/InstDrawText.h"
 #include "registry/FactoryTable.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -400,7 +401,9 @@ TEST_F(ViewChain, TextWithAFontLinkTakesItsSizeTimesTheZoomAndAFormatItsPlace)
     EXPECT_LT(ink.Y, 16);
 }
 
-class Repaint : public ViewBench
+// No GUI thread ticks the redraw components meanwhile: a tick of its own would hold the GUI
+// lock, under which a trigger of the test's thread leaves its redraw to the next tick.
+class Repaint : private ManualGuiLoop, public ViewBench
 {
 protected:
     ~Repaint() override { platform::GetProcessState().hostEvent.store(false); }
