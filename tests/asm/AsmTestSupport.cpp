@@ -2,6 +2,7 @@
 
 #include "asm/WaveTables.h"
 #include "platform/ProcessState.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ public:
         const char* folder = mkdtemp(pattern);
         ASSERT_NE(folder, nullptr);
         g_dataFolder = folder;
-        setenv("XDG_DATA_HOME", folder, 1);
+        ChangeEnvironment({{"XDG_DATA_HOME", folder}});
         SetRunMode(2);
         platform::GetProcessState().waveTableCacheOff = true;
     }

@@ -4,6 +4,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/DiskSpace.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(Locations, UserDataFolderIsKeptAfterFirstUse)
     ScopedUserFolders folders;
     const std::string first = GetUserDataFolder();
     ASSERT_EQ(first, folders.Root() + "/data/velmorant");
-    setenv("XDG_DATA_HOME", (folders.Root() + "/moved").c_str(), 1);
+    ScopedEnvironmentVariable moved("XDG_DATA_HOME", folders.Root() + "/moved");
     EXPECT_EQ(GetUserDataFolder(), first);
     EXPECT_EQ(GetSettingsFolder(), first + "/Settings");
     EXPECT_FALSE(IsDirectory(folders.Root() + "/moved/velmorant"));
@@ -232,7 +233,7 @@ TEST(Locations, StartInTheEditingEnvironmentLooksForTheProgramRuntime)
 TEST(Locations, DocumentsFromUserDirsFile)
 {
     ScopedUserFolders folders;
-    unsetenv("XDG_DOCUMENTS_DIR");
+    ScopedEnvironmentVariable noDocuments("XDG_DOCUMENTS_DIR", std::nullopt);
     WriteFile(folders.Root() + "/config/user-dirs.dirs",
               "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     EXPECT_EQ(GetDocumentsFolder(), folders.Root() + "/home/Docs");

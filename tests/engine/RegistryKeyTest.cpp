@@ -2,6 +2,7 @@
 
 #include "ScopedUserFolders.h"
 #include "engine/Paths.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(RegistryKeyFolder, SettingsPersistBelowAFolderWithANonAsciiName)
     ScopedUserFolders folders;
     // "ren\xC3\xA9" is the UTF-8 name on disk; the system path reads it as Windows-1252 text.
     const std::string config = folders.Root() + "/ren\xC3\xA9";
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", config);
     {
         CRegistryKey key;
         ASSERT_TRUE(key.SetKeyPath(kKey, true));

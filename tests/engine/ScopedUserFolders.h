@@ -4,44 +4,25 @@
 
 #include "engine/Paths.h"
 #include "platform/ProcessState.h"
+#include "support/EnvironmentVariable.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
 class ScopedUserFolders
 {
 public:
-    ScopedUserFolders()
+    ScopedUserFolders() : m_root(MakeRoot()), m_environment(Variables(m_root))
     {
-        char pattern[] = "/tmp/velmorant-test-XXXXXX";
-        m_root = mkdtemp(pattern);
-        for (const char* name :
-             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"})
-        {
-            const char* value = std::getenv(name);
-            m_saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        setenv("HOME", (m_root + "/home").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (m_root + "/documents").c_str(), 1);
-        setenv("TMPDIR", (m_root + "/temp").c_str(), 1);
         std::filesystem::create_directories(m_root + "/home");
         platform::ResetProcessState();
         ResetUserDataFolder();
     }
     ~ScopedUserFolders()
     {
-        for (const auto& [name, value] : m_saved)
-        {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        m_environment.reset();
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
         platform::ResetProcessState();
@@ -53,6 +34,22 @@ public:
     const std::string& Root() const { return m_root; }
 
 private:
+    static std::string MakeRoot()
+    {
+        char pattern[] = "/tmp/velmorant-test-XXXXXX";
+        return mkdtemp(pattern);
+    }
+    // All five change together: a thread that reads them meanwhile sees the old folders or the
+    // new ones, never some of each.
+    static EnvironmentChanges Variables(const std::string& root)
+    {
+        return {{"HOME", root + "/home"},
+                {"XDG_DATA_HOME", root + "/data"},
+                {"XDG_CONFIG_HOME", root + "/config"},
+                {"XDG_DOCUMENTS_DIR", root + "/documents"},
+                {"TMPDIR", root + "/temp"}};
+    }
+
     std::string m_root;
-    std::map<std::string, std::optional<std::string>> m_saved;
+    std::optional<ScopedEnvironment> m_environment;
 };

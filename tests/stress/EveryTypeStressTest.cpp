@@ -31,6 +31,7 @@
 #include "streams/InstMidiVst.h"
 #include "streams/midi/InstMidiFilters.h"
 #include "streams/midi/InstMidiReaders.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,7 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
     std::fprintf(stderr, "stress: type id %d\n", typeId);
     // The editor opens in the plug-in's own window system, in the parent the host names, as in
     // the plug-in's unit tests: not on a display.
-    unsetenv("DISPLAY");
+    ChangeEnvironment({{"DISPLAY", std::nullopt}});
     std::vector<uint8_t> bytes = BuildStressSchematic(typeId);
     ASSERT_FALSE(bytes.empty());
     CVst2App::Get().StartFromSchematic(std::move(bytes), "/stress/Velmorant.so");

@@ -4,6 +4,7 @@
 // the master ends and reads and writes the bytes the port sends and receives.
 
 #include "platform/sys/SerialPort.h"
+#include "support/EnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -25,10 +27,6 @@ public:
     // Pairs for the port numbers given.
     explicit PtyPorts(const std::vector<int32_t>& numbers)
     {
-        const char* saved = std::getenv(platform::kSerialPortFolderVariable);
-        m_hadSaved = saved != nullptr;
-        if (m_hadSaved)
-            m_saved = saved;
         for (int32_t number : numbers)
         {
             int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -45,7 +43,7 @@ public:
             m_masters.push_back(master);
             m_slaves.push_back(slave);
         }
-        setenv(platform::kSerialPortFolderVariable, m_folder.Path().c_str(), 1);
+        m_folderVariable.emplace(platform::kSerialPortFolderVariable, m_folder.Path());
     }
     ~PtyPorts()
     {
@@ -53,10 +51,6 @@ public:
             close(held);
         for (int master : m_masters)
             close(master);
-        if (m_hadSaved)
-            setenv(platform::kSerialPortFolderVariable, m_saved.c_str(), 1);
-        else
-            unsetenv(platform::kSerialPortFolderVariable);
     }
     PtyPorts(const PtyPorts&) = delete;
     PtyPorts& operator=(const PtyPorts&) = delete;
@@ -111,6 +105,5 @@ private:
     std::vector<int> m_masters;
     std::vector<int> m_heldSlaves;
     std::vector<std::string> m_slaves;
-    std::string m_saved;
-    bool m_hadSaved = false;
+    std::optional<ScopedEnvironmentVariable> m_folderVariable;
 };

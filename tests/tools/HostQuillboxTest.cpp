@@ -7,6 +7,7 @@
 #include "TextConstant.h"
 #include "graph/InstModuleGui.h"
 #include "hardware/quillbox/InstQuillbox.h"
+#include "support/EnvironmentVariable.h"
 #include "support/FakeSerialQuillbox.h"
 #include "support/PluginFile.h"
 #include "support/PtyPorts.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -57,8 +59,8 @@ TEST(HostQuillbox, TheBoardTalksOverItsSerialLinkThroughThePlugIn)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     XvfbServer server;
     ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
-    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+    std::optional<ScopedEnvironmentVariable> display(std::in_place, "DISPLAY",
+                                                     server.GetDisplayName());
     TempFolder temp;
     PtyPorts ports({5});
     FakeSerialQuillbox fake(ports.Master(0));
@@ -67,10 +69,7 @@ TEST(HostQuillbox, TheBoardTalksOverItsSerialLinkThroughThePlugIn)
 
     ProgramRun run =
         RunProgram(kQuillboxHost, {plugin, "--editor", "10"}, {.withStandardError = true});
-    if (oldDisplay.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    display.reset();
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> messages = fake.Messages();
     ASSERT_GE(messages.size(), 3u) << run.output;

@@ -5,6 +5,7 @@
 #include "SchematicBuilder.h"
 #include "graph/InstModuleGui.h"
 #include "hardware/InstComPortString.h"
+#include "support/EnvironmentVariable.h"
 #include "support/PluginFile.h"
 #include "support/PtyPorts.h"
 #include "support/RunProgram.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace
@@ -48,8 +50,8 @@ TEST(HostSerialPort, LoadingOpensThePortAndSendsThroughThePlugIn)
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     XvfbServer server;
     ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
-    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+    std::optional<ScopedEnvironmentVariable> display(std::in_place, "DISPLAY",
+                                                     server.GetDisplayName());
     TempFolder temp;
     PtyPorts ports({0});
     std::string plugin = MakePluginFile(temp, BuildSerialSchematic(), "SerialPort.so");
@@ -61,10 +63,7 @@ TEST(HostSerialPort, LoadingOpensThePortAndSendsThroughThePlugIn)
     ProgramRun run =
         RunProgram(kSerialHost, {plugin, "--editor", "1"}, {.withStandardError = true});
     reader.join();
-    if (oldDisplay.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    display.reset();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(received, std::vector<uint8_t>{0}) << run.output;
 }

@@ -2,6 +2,7 @@
 
 #include "media/vision/InstImShow.h"
 #include "platform/AudioThread.h"
+#include "support/EnvironmentVariable.h"
 #include "support/XvfbServer.h"
 
 #include <opencv2/highgui.hpp>
@@ -36,7 +37,7 @@ protected:
         XvfbServer server;
         if (server.GetDisplayName().empty())
             return 2;
-        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+        ChangeEnvironment({{"DISPLAY", server.GetDisplayName()}});
         return steps(server.GetDisplayName());
     }
 
@@ -120,13 +121,9 @@ bool ComesToShow(const std::string& displayName, const std::set<std::string>& ti
 
 TEST_F(ImShow, WithoutADisplayNothingIsShown)
 {
-    const char* saved = std::getenv("DISPLAY");
-    const std::string kept = saved != nullptr ? saved : "";
-    unsetenv("DISPLAY");
+    ScopedEnvironmentVariable noDisplay("DISPLAY", std::nullopt);
     EXPECT_TRUE(Step(show).empty());
     EXPECT_EQ(show->R2L_GetImage(show->NewPassId(), 0), nullptr);
-    if (!kept.empty())
-        setenv("DISPLAY", kept.c_str(), 1);
 }
 
 TEST_F(ImShow, APlainBitmapIsNotShown)

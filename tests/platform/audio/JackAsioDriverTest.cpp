@@ -1,6 +1,7 @@
 #include "JackServer.h"
 
 #include "platform/audio/JackAsioDriver.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(JackAsioDriver, RendersThroughItsBufferSwitchIntoJackAndBack)
     JackServer server;
     jack_client_t* probe = server.Connect("probe");
     ASSERT_NE(probe, nullptr) << "jackd did not start";
-    setenv("JACK_DEFAULT_SERVER", server.GetName().c_str(), 1);
+    ScopedEnvironmentVariable serverName("JACK_DEFAULT_SERVER", server.GetName());
 
     Exchange exchange;
     g_exchange = &exchange;
@@ -136,7 +137,6 @@ TEST(JackAsioDriver, RendersThroughItsBufferSwitchIntoJackAndBack)
     EXPECT_EQ(driver->DisposeBuffers(), platform::kAsioOk);
     driver.reset();
     g_exchange = nullptr;
-    unsetenv("JACK_DEFAULT_SERVER");
 }
 
 } // namespace

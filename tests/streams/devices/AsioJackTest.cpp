@@ -21,6 +21,7 @@
 #include "registry/FactoryTable.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/InstStreamAsio.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,8 @@ class JackRunTime
 {
 public:
     explicit JackRunTime(const JackServer& server)
+        : m_serverName("JACK_DEFAULT_SERVER", server.GetName())
     {
-        setenv("JACK_DEFAULT_SERVER", server.GetName().c_str(), 1);
         platform::ResetProcessState();
         SetRunMode(1);
         ResetAudioDeviceState();
@@ -107,12 +108,12 @@ public:
         ReloadAsioDriverList();
         ResetAudioDeviceState();
         platform::ResetProcessState();
-        unsetenv("JACK_DEFAULT_SERVER");
     }
     JackRunTime(const JackRunTime&) = delete;
     JackRunTime& operator=(const JackRunTime&) = delete;
 
 private:
+    ScopedEnvironmentVariable m_serverName;
     std::vector<platform::AsioDriverEntry> m_previous;
 };
 
