@@ -88,7 +88,7 @@ std::string CInstViewCache::GetHelpText()
 void CInstViewCache::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
                               float zoom, const platform::RectF&, uint32_t flags, int)
 {
-    if (m_bitmap == nullptr || m_zoom != zoom)
+    if (m_dropped.exchange(false) || m_bitmap == nullptr || m_zoom != zoom)
     {
         m_bitmap.reset();
         platform::RectF* area = UpstreamViewArea(*this, passId);
@@ -114,24 +114,24 @@ void CInstViewCache::L2R_Draw(int32_t passId, platform::Graphics* graphics, plat
 void CInstViewCache::L2R_TriggerId(int32_t, int index)
 {
     if (index == 1)
-        m_bitmap.reset();
+        DropPicture();
 }
 
 void CInstViewCache::L2R_ViewAreaChanged(int32_t passId, int index)
 {
-    m_bitmap.reset();
+    DropPicture();
     CInstViewBase::L2R_ViewAreaChanged(passId, index);
 }
 
 void CInstViewCache::R2L_InvalidateView(int32_t passId, int index)
 {
-    m_bitmap.reset();
+    DropPicture();
     CInstViewBase::R2L_InvalidateView(passId, index);
 }
 
 void CInstViewCache::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index)
 {
-    m_bitmap.reset();
+    DropPicture();
     CInstViewBase::R2L_InvalidateViewArea(passId, rect, index);
 }
 

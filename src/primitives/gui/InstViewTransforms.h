@@ -7,6 +7,7 @@
 #include "primitives/gui/GuiItemTransform.h"
 #include "primitives/gui/InstViewBase.h"
 
+#include <atomic>
 #include <memory>
 
 namespace platform
@@ -32,11 +33,17 @@ public:
     void R2L_InvalidateView(int32_t passId, int index) override;
     void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index) override;
 
+    // For the holder of the drawing mutex.
     const platform::Bitmap* GetCachedBitmap() const { return m_bitmap.get(); }
 
 private:
+    // Asks the next paint to draw the view again; any thread.
+    void DropPicture() { m_dropped = true; }
+
+    // The paint's own, touched only under the drawing mutex.
     std::unique_ptr<platform::Bitmap> m_bitmap;
     float m_zoom = 0;
+    std::atomic<bool> m_dropped{false};
 };
 
 // Smoothing (input 1) and ClearType text (input 2; the opposite of smoothing when unlinked)

@@ -6,6 +6,12 @@
 #include "primitives/gui/InstViewTransforms.h"
 #include "support/ManualGuiLoop.h"
 
+#include "engine/AudioEngineLock.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace view_transforms_test
 {
 
@@ -193,6 +199,38 @@ TEST_F(ViewTransforms, CacheIsMadeAtTheZoomAndKeptUntilDropped)
     // Repaints and area changes pass on.
     EXPECT_EQ(host->invalidatedWhole, 1);
     EXPECT_EQ(host->invalidated.size(), 1u);
+}
+
+// Blocks drop the picture (the clear input) while the GUI thread paints the cache: each paint
+// draws the picture again or shows the one it drew, whole.
+TEST_F(ViewTransforms, CacheDroppedByBlocksWhilePaintedShowsItsView)
+{
+    CInstViewCache* cache = static_cast<CInstViewCache*>(Make(CInstViewCache::kTypeId));
+    ParentView* host = Host(cache);
+    host->viewArea = {0, 0, 10.5f, 4};
+    Sink(cache, {0, 0, 1, 1});
+    std::atomic<bool> painted{false};
+    std::thread blocks(
+        [&]
+        {
+            while (!painted)
+            {
+                AudioEngineGuard block;
+                cache->L2R_TriggerId(cache->NewPassId(), 1);
+            }
+        });
+    int wrong = 0;
+    for (int paint = 0; paint < 300; ++paint)
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        platform::Bitmap bitmap(200, 100);
+        Draw(cache, bitmap);
+        wrong += bitmap.GetPixel(4, 4) == 0xFF00FF00u ? 0 : 1;
+    }
+    painted = true;
+    blocks.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ViewTransforms, CacheWithoutViewDrawsNothing)
