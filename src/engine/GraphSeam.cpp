@@ -57,6 +57,11 @@ CInst* IEngineGraphSeam::GetOwner(CConnectorIn*)
 
 void IEngineGraphSeam::Trigger(CConnectorIn*, int32_t) {}
 
+CConnectorIn* IEngineGraphSeam::GetInput(CInst*, int32_t)
+{
+    return nullptr;
+}
+
 CInst* IEngineGraphSeam::GetView(CConnectorIn*, int32_t)
 {
     return nullptr;

@@ -72,6 +72,9 @@ public:
     virtual void Trigger(CConnectorOut* output, int32_t passId);
 
     // Input connectors.
+    // The component's input at the index, looked up under the connector lists' lock, as the
+    // editor may have removed or moved inputs since the index was taken; null for none.
+    virtual CConnectorIn* GetInput(CInst* component, int32_t index);
     virtual CInst* GetOwner(CConnectorIn* input);
     virtual void Trigger(CConnectorIn* input, int32_t passId);
     // CConnectorIn::R2L_GetView: the component hosting the view on the input.

@@ -82,10 +82,11 @@ void CTimedEventScheduleMethod::Execute()
 
 void CTimedEventSetViewSize::Execute()
 {
-    if (!m_input)
-        return;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
-    CInst* panel = graph.GetView(m_input, m_connectorIndex);
+    CConnectorIn* input = graph.GetInput(m_target, m_inputIndex);
+    if (!input)
+        return;
+    CInst* panel = graph.GetView(input, m_connectorIndex);
     platform::RectF current;
     if (!panel || !graph.GetPanelArea(panel, current))
         return;
@@ -102,10 +103,11 @@ void CTimedEventSetViewSize::Execute()
 
 void CTimedEventSetShowInParent::Execute()
 {
-    if (!m_input)
-        return;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
-    CInst* panel = graph.GetView(m_input, m_connectorIndex);
+    CConnectorIn* input = graph.GetInput(m_target, m_inputIndex);
+    if (!input)
+        return;
+    CInst* panel = graph.GetView(input, m_connectorIndex);
     platform::RectF current;
     if (!panel || !graph.GetPanelArea(panel, current))
         return;

@@ -144,10 +144,12 @@ public:
 class CTimedEventSetViewSize : public CTimedEventBase
 {
 public:
-    CTimedEventSetViewSize(double time, CConnectorIn* input, int32_t connectorIndex,
-                           const platform::RectF& area, bool positionGiven)
-        : CTimedEventBase(nullptr, time), m_input(input), m_connectorIndex(connectorIndex),
-          m_area(area), m_positionGiven(positionGiven)
+    // The component's view input at the index, as it is when the event runs: the editor may
+    // remove or move the input meanwhile.
+    CTimedEventSetViewSize(double time, CInst* component, int32_t inputIndex,
+                           int32_t connectorIndex, const platform::RectF& area, bool positionGiven)
+        : CTimedEventBase(component, time), m_inputIndex(inputIndex),
+          m_connectorIndex(connectorIndex), m_area(area), m_positionGiven(positionGiven)
     {
     }
     int32_t GetKind() const override { return kTimedEventTrigger; }
@@ -155,7 +157,7 @@ public:
     // Without a given position the panel keeps its own x and y.
     void Execute() override;
 
-    CConnectorIn* m_input;
+    int32_t m_inputIndex;
     int32_t m_connectorIndex;
     platform::RectF m_area;
     bool m_positionGiven;
@@ -164,17 +166,18 @@ public:
 class CTimedEventSetShowInParent : public CTimedEventBase
 {
 public:
-    CTimedEventSetShowInParent(double time, CConnectorIn* input, int32_t connectorIndex,
-                               int32_t show)
-        : CTimedEventBase(nullptr, time), m_input(input), m_connectorIndex(connectorIndex),
-          m_show(show)
+    // The component's view input at the index, as it is when the event runs.
+    CTimedEventSetShowInParent(double time, CInst* component, int32_t inputIndex,
+                               int32_t connectorIndex, int32_t show)
+        : CTimedEventBase(component, time), m_inputIndex(inputIndex),
+          m_connectorIndex(connectorIndex), m_show(show)
     {
     }
     int32_t GetKind() const override { return kTimedEventTrigger; }
     std::string GetKindName() const override { return "SetShowInParent"; }
     void Execute() override;
 
-    CConnectorIn* m_input;
+    int32_t m_inputIndex;
     int32_t m_connectorIndex;
     int32_t m_show;
 };

@@ -5,6 +5,7 @@
 #include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
+#include "graph/ConnectorListLock.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
@@ -86,6 +87,14 @@ void GraphEngineSeam::Trigger(CConnectorIn* input, int32_t passId)
 {
     if (input != nullptr)
         input->L2R_TriggerId(passId);
+}
+
+CConnectorIn* GraphEngineSeam::GetInput(CInst* component, int32_t index)
+{
+    if (component == nullptr)
+        return nullptr;
+    std::lock_guard lock(ConnectorListLock());
+    return component->GetInput(index);
 }
 
 CInst* GraphEngineSeam::GetView(CConnectorIn* input, int32_t)

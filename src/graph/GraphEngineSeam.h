@@ -23,6 +23,7 @@ public:
     void Trigger(CConnectorOut* output, int32_t passId) override;
 
     CInst* GetOwner(CConnectorIn* input) override;
+    CConnectorIn* GetInput(CInst* component, int32_t index) override;
     void Trigger(CConnectorIn* input, int32_t passId) override;
     // The view component on the input, asked with a fresh pass id.
     CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;

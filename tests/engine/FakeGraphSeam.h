@@ -67,6 +67,8 @@ public:
     std::vector<std::string> edits;
 };
 
+struct FakeConnector;
+
 struct FakeComponent
 {
     explicit FakeComponent(std::string name, CSynth* engine = nullptr, int32_t typeId = 1,
@@ -84,6 +86,8 @@ struct FakeComponent
     platform::RectF panelArea;
     int32_t showInParent = 0;
     int32_t nextPassId = 100;
+    // Its input connectors, in order.
+    std::vector<FakeConnector*> inputs;
 };
 
 struct FakeConnector
@@ -151,6 +155,12 @@ public:
                       std::to_string(passId));
     }
     CInst* GetOwner(CConnectorIn* input) override { return AsGraph<CInst>(Connector(input).owner); }
+    CConnectorIn* GetInput(CInst* component, int32_t index) override
+    {
+        if (component == nullptr || index < 0 || size_t(index) >= AsFake(component)->inputs.size())
+            return nullptr;
+        return AsGraph<CConnectorIn>(AsFake(component)->inputs[size_t(index)]);
+    }
     void Trigger(CConnectorIn* input, int32_t passId) override
     {
         log.push_back("trigger in " + std::to_string(Connector(input).index) + " pass " +

@@ -57,11 +57,13 @@ protected:
     {
         m_panel.isPanel = true;
         m_panel.panelArea = {5.0f, 6.0f, 10.0f, 20.0f};
+        m_script.inputs = {&m_input};
     }
 
     FakeGraphSeam m_graph;
     FakeComponent m_panel{"panel"};
-    FakeConnector m_input{nullptr, 0, 0, &m_panel};
+    FakeComponent m_script{"script"};
+    FakeConnector m_input{&m_script, 0, 0, &m_panel};
 };
 
 TEST_F(ViewEventTest, SetViewSizeKeepsOrMovesThePosition)
@@ -75,7 +77,7 @@ TEST_F(ViewEventTest, SetViewSizeKeepsOrMovesThePosition)
     {
         m_panel.panelArea = {5.0f, 6.0f, 10.0f, 20.0f};
         m_graph.log.clear();
-        CTimedEventSetViewSize event(0.0, AsGraph<CConnectorIn>(&m_input), 2,
+        CTimedEventSetViewSize event(0.0, AsGraph<CInst>(&m_script), 0, 2,
                                      {1.0f, 2.0f, 30.0f, 40.0f}, c.positionGiven);
         event.Execute();
         EXPECT_EQ(m_panel.panelArea.X, c.expected.X);
@@ -90,11 +92,13 @@ TEST_F(ViewEventTest, SetViewSizeKeepsOrMovesThePosition)
 TEST_F(ViewEventTest, ViewEventsIgnoreAnythingButAModulePanel)
 {
     m_panel.isPanel = false;
-    CTimedEventSetViewSize size(0.0, AsGraph<CConnectorIn>(&m_input), 0, {1, 2, 3, 4}, true);
+    CTimedEventSetViewSize size(0.0, AsGraph<CInst>(&m_script), 0, 0, {1, 2, 3, 4}, true);
     size.Execute();
-    CTimedEventSetShowInParent show(0.0, AsGraph<CConnectorIn>(&m_input), 0, 1);
+    CTimedEventSetShowInParent show(0.0, AsGraph<CInst>(&m_script), 0, 0, 1);
     show.Execute();
-    CTimedEventSetViewSize noInput(0.0, nullptr, 0, {1, 2, 3, 4}, true);
+    CTimedEventSetViewSize noComponent(0.0, nullptr, 0, 0, {1, 2, 3, 4}, true);
+    noComponent.Execute();
+    CTimedEventSetViewSize noInput(0.0, AsGraph<CInst>(&m_script), 1, 0, {1, 2, 3, 4}, true);
     noInput.Execute();
     EXPECT_EQ(m_panel.panelArea.X, 5.0f);
     EXPECT_EQ(m_panel.showInParent, 0);
@@ -103,7 +107,7 @@ TEST_F(ViewEventTest, ViewEventsIgnoreAnythingButAModulePanel)
 
 TEST_F(ViewEventTest, SetShowInParentSetsTheFlagAndRedraws)
 {
-    CTimedEventSetShowInParent event(0.0, AsGraph<CConnectorIn>(&m_input), 1, 1);
+    CTimedEventSetShowInParent event(0.0, AsGraph<CInst>(&m_script), 0, 1, 1);
     event.Execute();
     EXPECT_EQ(m_panel.showInParent, 1);
     EXPECT_EQ(m_graph.log,

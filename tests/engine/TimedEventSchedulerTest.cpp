@@ -849,9 +849,9 @@ TEST(TimedEvent, KindsAndNames)
         {std::make_unique<CTimedEventShowCursor>(0.0, 1), 1, "ShowCursor"},
         {std::make_unique<CTimedEventCreateDropList>(), 1, "CreateDropList"},
         {std::make_unique<CTimedEventCreateEdit>(), 1, "CreateEdit"},
-        {std::make_unique<CTimedEventSetViewSize>(0.0, nullptr, 0, platform::RectF{}, false), 1,
+        {std::make_unique<CTimedEventSetViewSize>(0.0, nullptr, 0, 0, platform::RectF{}, false), 1,
          "SetViewSize"},
-        {std::make_unique<CTimedEventSetShowInParent>(0.0, nullptr, 0, 1), 1, "SetShowInParent"},
+        {std::make_unique<CTimedEventSetShowInParent>(0.0, nullptr, 0, 0, 1), 1, "SetShowInParent"},
     };
     for (const Case& c : cases)
     {

@@ -170,7 +170,7 @@ TEST(GraphEngineSeamPanels, ShowInParentShowsAndHidesThePanel)
     ASSERT_TRUE(rig.gui->IsVisible());
     for (int32_t show : {0, 1, 0})
     {
-        CTimedEventSetShowInParent event(0.0, rig.sink->m_inputs[0], 0, show);
+        CTimedEventSetShowInParent event(0.0, rig.sink, 0, 0, show);
         event.Execute();
         EXPECT_EQ(rig.gui->IsVisible(), show != 0) << "show " << show;
     }

@@ -499,11 +499,11 @@ VALUE SetViewSize(int argc, VALUE* argv, VALUE self)
         return Qnil;
     if (!input)
         return Qnil;
-    auto* event = new CTimedEventSetViewSize(engine->GetTime(), input, component->NewPassId(), area,
-                                             positionGiven);
     // Its component's: a script's own thread sends it between calls to that engine, and it goes
-    // with the component's other events (it names the component's input).
-    event->m_target = component;
+    // with the component's other events. It names the input by its index, looked up when it
+    // runs: the editor may remove the input before.
+    auto* event = new CTimedEventSetViewSize(engine->GetTime(), component, index,
+                                             component->NewPassId(), area, positionGiven);
     CRubyInterpreter::Instance().QueueGuiEvent(event);
     return Qnil;
 }
@@ -522,9 +522,8 @@ VALUE ShowInParent(int argc, VALUE* argv, VALUE self)
     CConnectorIn* input = InputAt(component, index);
     if (!input)
         return Qnil;
-    auto* event = new CTimedEventSetShowInParent(engine->GetTime(), input, component->NewPassId(),
-                                                 flag == Qtrue ? 1 : 0);
-    event->m_target = component;
+    auto* event = new CTimedEventSetShowInParent(engine->GetTime(), component, index,
+                                                 component->NewPassId(), flag == Qtrue ? 1 : 0);
     CRubyInterpreter::Instance().QueueGuiEvent(event);
     return Qnil;
 }

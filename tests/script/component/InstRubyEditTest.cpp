@@ -322,6 +322,21 @@ TEST_F(ScriptComponentTest, ViewRequestsBecomeGuiEventsAndCaptureMouseJoinsTheEn
     EXPECT_EQ(script->GetErrorText(), "");
 }
 
+// A view request names its input by index and finds it when the GUI pass runs it: an input the
+// editor removed meanwhile is not reached.
+TEST_F(ScriptComponentTest, ViewRequestsForAnInputTheEditorRemovedBeforeTheGuiPassDoNothing)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtView, "view"}, {kCtView, "other"}}, {},
+                  "def go\n setViewSize(1, [100, 50])\n showInParent(1, false)\nend");
+    script->RunMethod("go", {});
+    // The editor leaves the component one input: the second is deleted.
+    SetConnectors(script, {{kCtView, "view"}}, {});
+    Advance(0.01);
+    EXPECT_EQ(script->GetErrorText(), "");
+    EXPECT_EQ(script->m_inputs.size(), 1u);
+}
+
 // A script's own thread that asks for view changes between calls reaches the engine as a call
 // does: no caller hands them over, so they go to the component's engine at once.
 TEST_F(ScriptComponentTest, ViewRequestsOfAScriptsOwnThreadBetweenCallsReachTheEngine)
