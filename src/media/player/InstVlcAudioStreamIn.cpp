@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -288,17 +289,33 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
     const std::string location = Trimmed(InputString(*this, 0, NewPassId()));
     if (location.empty())
         return;
-    // The instance is made once, at the first play that needs it: a timer that triggers play
-    // every millisecond would otherwise keep the pass, and every thread waiting for it, for
-    // a second each time.
+    // The instance is made once, at the first play that needs it, by the GUI thread after its
+    // pass holding no lock: making it takes much of a second, which no thread waiting for the
+    // pass's locks waits for. The play goes on in a pass of its own once it is there, unless a
+    // stop came meanwhile.
     if (!m_player)
     {
-        auto player = std::make_unique<CVlcPlayer>(
-            *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
-        if (!player->IsValid())
-            return;
-        player->WatchState(&OnPlayerState, this);
-        m_player = std::move(player);
+        m_playWanted = true;
+        m_making.Ask<std::shared_ptr<CVlcPlayer>>(
+            [library]
+            {
+                return std::make_shared<CVlcPlayer>(
+                    *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
+            },
+            [this](const std::shared_ptr<CVlcPlayer>& player)
+            {
+                if (m_player || !player->IsValid() || GetSynth() == nullptr)
+                    return;
+                player->WatchState(&OnPlayerState, this);
+                m_player = player;
+                if (!std::exchange(m_playWanted, false))
+                    return;
+                AudioEngineGuard lock;
+                Play(NewPassId());
+                RefreshState();
+                RefreshPosition();
+            });
+        return;
     }
     // The library takes the stream-memory callbacks from the output chain itself: options
     // set beside it on the media do not reach the chain.
@@ -319,6 +336,7 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
 
 void CInstVlcAudioStreamIn::Stop()
 {
+    m_playWanted = false;
     if (!m_active)
         return;
     // Waits for the library's threads; they never wait for this thread (posting a sync event

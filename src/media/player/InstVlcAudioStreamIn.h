@@ -11,6 +11,7 @@
 // 2 paused), 3 Float position in percent.
 
 #include "graph/EngineListeners.h"
+#include "primitives/gui/ModalAsk.h"
 #include "primitives/system/InstSync.h"
 
 #include <array>
@@ -118,7 +119,11 @@ private:
     int32_t m_initDataPassId = -1;
     std::array<int32_t, 4> m_compilePassIds{-1, -1, -1, -1};
     std::vector<int32_t> m_outputOffsets;
-    std::unique_ptr<CVlcPlayer> m_player;
+    // Made at the first play with something to play, kept until the component goes.
+    std::shared_ptr<CVlcPlayer> m_player;
+    // Makes the player outside the GUI thread's pass; a play waits for it while this is set.
+    CModalAsk m_making;
+    bool m_playWanted = false;
     int32_t m_state = 0;
     float m_position = 0.0f;
     bool m_active = false;

@@ -62,6 +62,16 @@ struct AudioBench : ManualGuiLoop
                                             copy.size() * 2, 0);
     }
 
+    // Triggers play as the GUI thread does and runs its passes until the play has begun: the
+    // first play makes the player after a pass, outside it, and plays in the pass after that.
+    bool Start()
+    {
+        TriggerAsGuiThread(component, 1);
+        for (int pass = 0; pass < 3 && !component->IsActive(); ++pass)
+            platform::GuiThread::Get().Pump();
+        return component->IsActive();
+    }
+
     // A file of a 440 Hz tone at half level, seconds long, becomes the location to play.
     bool UseSineFile(const std::string& file, double seconds)
     {
@@ -410,8 +420,7 @@ TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
     audio.bench.Watch(audio.component, 1);
     audio.bench.Compile();
     audio.location->stringValue = file;
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
-    ASSERT_TRUE(audio.component->IsActive());
+    ASSERT_TRUE(audio.Start());
     // The library may start late on a loaded machine, and a thread held up longer than a
     // quarter of the ring makes the ring jump (a gap or a skip in the sound): the window of a
     // second begins 0.6 s after the sound does (once the ring has settled) since the last jump,
@@ -448,7 +457,7 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
     EXPECT_EQ(audio.component->GetState(), 0);
     audio.location->stringValue = file;
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    ASSERT_TRUE(audio.Start());
     ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     // Pausing reports the paused state when the player has paused, never playing after it.
     bool paused = false, playingAfterPaused = false;
@@ -517,17 +526,38 @@ TEST(AudioStates, RepeatedPlaysMakeOneInstanceOfTheLibrary)
     const uint64_t before = CVlcPlayer::InstancesMade();
     for (int play = 0; play < 4; ++play)
     {
-        TriggerAsGuiThread(audio.component, 1);
-        ASSERT_TRUE(audio.component->IsActive()) << play;
+        ASSERT_TRUE(audio.Start()) << play;
     }
     ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     // To the end of the media, then played again.
     ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 0; }));
-    TriggerAsGuiThread(audio.component, 1);
+    ASSERT_TRUE(audio.Start());
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     TriggerAsGuiThread(audio.component, 3);
-    TriggerAsGuiThread(audio.component, 1);
+    ASSERT_TRUE(audio.Start());
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    TriggerAsGuiThread(audio.component, 3);
+}
+
+// The first play hands the making of the library instance to the GUI thread after its pass:
+// the pass that triggered it, and every block waiting for its locks, never waits for it. A stop
+// before the instance is there keeps the component stopped.
+TEST(AudioStates, TheFirstPlayMakesTheInstanceAfterItsPass)
+{
+    TempFolder folder;
+    AudioBench audio(44100);
+    ASSERT_TRUE(audio.UseSineFile(folder / "sine.wav", 1.0));
+    const uint64_t before = CVlcPlayer::InstancesMade();
+    TriggerAsGuiThread(audio.component, 1);
+    EXPECT_EQ(CVlcPlayer::InstancesMade(), before);
+    EXPECT_FALSE(audio.component->IsActive());
+    TriggerAsGuiThread(audio.component, 3);
+    for (int pass = 0; pass < 3; ++pass)
+        platform::GuiThread::Get().Pump();
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    EXPECT_FALSE(audio.component->IsActive());
+    ASSERT_TRUE(audio.Start());
     EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
     TriggerAsGuiThread(audio.component, 3);
 }
@@ -547,8 +577,7 @@ TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
     for (int start = 0; start < 2; ++start)
     {
         positions.clear();
-        audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
-        ASSERT_TRUE(audio.component->IsActive());
+        ASSERT_TRUE(audio.Start());
         ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
         EXPECT_EQ(std::count(positions.begin(), positions.end(), 100.0f), 0) << start;
     }
@@ -561,8 +590,7 @@ TEST(AudioStates, StopFromASyncEventDeliveryReturns)
     TempFolder folder;
     AudioBench audio(44100);
     ASSERT_TRUE(audio.UseSineFile(folder / "sine.wav", 3.0));
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
-    ASSERT_TRUE(audio.component->IsActive());
+    ASSERT_TRUE(audio.Start());
     // The first trigger of the state output in a delivery stops the component from inside it,
     // while the library's threads go on posting.
     bool stopped = false;
