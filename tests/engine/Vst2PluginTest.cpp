@@ -1499,23 +1499,56 @@ TEST_F(Vst2PluginTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
     while (blocks.load() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_GE(blocks.load(), 3);
+    // A watcher notes when this thread is seen waiting, and how many blocks had ended then: the
+    // blocks counted begin after that, so a scheduler that keeps this thread off a processor
+    // before it waits, or after it let go, adds none.
+    std::atomic<int> asking{-1};
+    std::atomic<int> seenBlocks{0};
+    std::atomic<int64_t> seenAt{0};
+    std::thread watcher(
+        [&]
+        {
+            int noted = -1;
+            while (rendering.load())
+            {
+                const int take = asking.load();
+                if (take != noted && take >= 0 &&
+                    lockorder::CountWaiting(lockorder::kAudioRank) > 0)
+                {
+                    seenBlocks.store(blocks.load());
+                    seenAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+                    noted = take;
+                }
+                std::this_thread::yield();
+            }
+        });
     for (int take = 0; take < 20; ++take)
     {
-        const int before = blocks.load();
-        const auto asked = std::chrono::steady_clock::now();
+        seenAt.store(0);
+        asking.store(take);
+        int ended = 0;
+        std::chrono::steady_clock::time_point taken;
         {
             AudioEngineGuard lock;
+            ended = blocks.load();
+            taken = std::chrono::steady_clock::now();
         }
-        const auto waited = std::chrono::steady_clock::now() - asked;
-        // The block under way, and one that began before this thread waited; each block past
-        // those waited its whole share for this thread, which the scheduler kept off a
-        // processor meanwhile, as it may in a host.
-        const int past = blocks.load() - before - 2;
+        asking.store(-1);
+        const int64_t seen = seenAt.load();
+        if (seen == 0)
+            continue; // In at once, or before the watcher looked: nothing to count.
+        const auto waited = taken - std::chrono::steady_clock::time_point(
+                                        std::chrono::steady_clock::duration(seen));
+        // The block under way when this thread was seen waiting, and one that may have ended
+        // without the count showing it yet; each block past those waited its whole share for
+        // this thread, which the scheduler may keep off a processor meanwhile, as in a host.
+        const int past = ended - seenBlocks.load() - 2;
         const auto share = std::chrono::duration<double>(kFrames / kRate / 4.0);
         EXPECT_TRUE(past <= 0 || waited >= past * share * 0.9)
             << "take " << take << ": " << past + 2 << " blocks in "
             << std::chrono::duration<double, std::milli>(waited).count() << " ms";
     }
     rendering.store(false);
+    watcher.join();
     audio.join();
 }
