@@ -49,12 +49,12 @@ std::string CInstGuiEdit::GetHelpText()
 
 void CInstGuiEdit::Load(platform::Archive& archive, int)
 {
-    m_text = archive.ReadString();
+    SetText(archive.ReadString());
 }
 
 void CInstGuiEdit::Save(platform::Archive& archive)
 {
-    archive.WriteString(m_text);
+    archive.WriteString(*Text());
 }
 
 bool CInstGuiEdit::R2L_GetBoolean(int32_t, int index)
@@ -64,7 +64,7 @@ bool CInstGuiEdit::R2L_GetBoolean(int32_t, int index)
 
 std::string CInstGuiEdit::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_text : std::string();
+    return index == 1 ? *Text() : std::string();
 }
 
 void CInstGuiEdit::L2R_TriggerId(int32_t passId, int index)
@@ -72,7 +72,7 @@ void CInstGuiEdit::L2R_TriggerId(int32_t passId, int index)
     if (index == 5 && passId != m_textPassId)
     {
         m_textPassId = passId;
-        m_text = InputString(*this, 5, passId);
+        SetText(InputString(*this, 5, passId));
     }
     else if (index == 7)
     {
@@ -117,16 +117,17 @@ void CInstGuiEdit::L2R_Draw(int32_t passId, platform::Graphics* graphics, platfo
         SetTabStopWidth(format, &font, 4);
         const platform::SolidBrush brush(
             platform::Color(InputColour(*this, 3, passId, kDefaultTextColour)));
+        const std::shared_ptr<const std::string> text = Text();
         if (password)
         {
             // One black circle (U+25CF) per character.
             std::u8string circles;
-            for (size_t i = 0; i < m_text.size(); ++i)
+            for (size_t i = 0; i < text->size(); ++i)
                 circles += u8"\u25CF";
             graphics->DrawString(circles, &font, rect, &format, &brush);
         }
         else
-            graphics->DrawString(m_text, &font, rect, &format, &brush);
+            graphics->DrawString(*text, &font, rect, &format, &brush);
     }
     RelayDraw(passId, graphics, origin, zoom, clip, flags);
 }
@@ -182,7 +183,7 @@ void CInstGuiEdit::StartEditing(int32_t passId)
                                   : kWhiteBackground);
 
     m_suppressChange = true;
-    m_edit.SetText(m_text);
+    m_edit.SetText(*Text());
     m_edit.SetFocus();
     m_edit.SelectAll();
     m_sendOnFinish = m_suppressChange = InputBoolean(*this, 6, passId);
@@ -190,9 +191,14 @@ void CInstGuiEdit::StartEditing(int32_t passId)
     TriggerOutput(*this, 2, NewPassId());
 }
 
+void CInstGuiEdit::SetText(std::string text)
+{
+    m_text.store(std::make_shared<const std::string>(std::move(text)));
+}
+
 void CInstGuiEdit::OnEditChanged(const std::string& text)
 {
-    m_text = text;
+    SetText(text);
     if (!m_suppressChange)
         TriggerOutput(*this, 1, NewPassId());
     RefreshAfterPanelChoice(*this);

@@ -7,6 +7,9 @@
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "primitives/gui/InstViewAreaControl.h"
 
+#include <atomic>
+#include <memory>
+
 class CInstGuiEdit final : public CInstViewAreaControl, public IEditorOwner
 {
 public:
@@ -35,7 +38,7 @@ public:
     void OnEditFinished(const std::string& startText, const std::string& finalText, bool moveNext,
                         bool second) override;
 
-    const std::string& GetText() const { return m_text; }
+    std::string GetText() const { return *Text(); }
     CEditAutoClose& GetEdit() { return m_edit; }
 
     // The window style of the edit for the password and multi-line flags.
@@ -49,7 +52,12 @@ private:
     void StartEditing(int32_t passId);
 
     CEditAutoClose m_edit{this};
-    std::string m_text;
+    std::shared_ptr<const std::string> Text() const { return m_text.load(); }
+    void SetText(std::string text);
+
+    // A trigger of any thread, the editing window and a load replace the text whole, and a
+    // paint or a request reads the one in place.
+    std::atomic<std::shared_ptr<const std::string>> m_text{std::make_shared<const std::string>()};
     int32_t m_textPassId = -1;
     bool m_suppressChange = false;
     bool m_sendOnFinish = false;
