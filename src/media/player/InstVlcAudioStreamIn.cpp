@@ -225,6 +225,8 @@ void CInstVlcAudioStreamIn::L2R_TriggerId(int32_t passId, int index)
 {
     if (vlc::AudioLibraryIfPresent() == nullptr)
         return;
+    if (index >= 1 && index <= 3 && m_handOver.Defer(*this, index))
+        return;
     switch (index)
     {
     case 1:

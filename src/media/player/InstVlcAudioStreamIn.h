@@ -10,6 +10,7 @@
 // length in seconds. Outputs: 0 Mono left, 1 Mono right, 2 Int state (0 stopped, 1 playing,
 // 2 paused), 3 Float position in percent.
 
+#include "engine/GuiThreadHandOver.h"
 #include "graph/EngineListeners.h"
 #include "primitives/gui/ModalAsk.h"
 #include "primitives/system/InstSync.h"
@@ -123,6 +124,8 @@ private:
     std::shared_ptr<CVlcPlayer> m_player;
     // Makes the player outside the GUI thread's pass; a play waits for it while this is set.
     CModalAsk m_making;
+    // Play, pause and stop are the GUI thread's: a trigger of another thread reaches it there.
+    CGuiThreadHandOver m_handOver;
     bool m_playWanted = false;
     int32_t m_state = 0;
     float m_position = 0.0f;

@@ -1,5 +1,6 @@
 #include "media/player/InstVlcVideoStreamIn.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
@@ -86,6 +87,9 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
 {
     if (vlc::VideoLibraryIfPresent() == nullptr)
         return;
+    // The player and its frame buffers change on the GUI thread alone.
+    if (m_handOver.Defer(*this, index))
+        return;
     if (index == 3)
     {
         m_onRequest.store(InputBoolean(*this, 7, passId), std::memory_order_relaxed);
@@ -136,8 +140,7 @@ void CInstVlcVideoStreamIn::RequestFrame()
 
 void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
 {
-    const vlc::Library* library = vlc::VideoLibraryIfPresent();
-    if (GetSynth() == nullptr || library == nullptr)
+    if (GetSynth() == nullptr || vlc::VideoLibraryIfPresent() == nullptr)
         return;
     if (IsPlaying())
         Stop();
@@ -145,25 +148,82 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
     if (m_player)
         m_player->Stop();
     m_loaded = false;
+    m_loadWanted = false;
     // Nothing to play makes no instance of the library, which costs much of a second.
     if (Trimmed(path).empty())
         return;
-    // The instance is made once, at the first load that needs it, and serves every later
-    // load and size probe. Its frames go to the frame buffers through the memory output; the
-    // probe's, on a player without it, go nowhere.
+    // The media loaded last needs no probe: its size is known.
+    if (m_player && path == m_lastPath)
+    {
+        Start(path);
+        return;
+    }
+    m_loadWanted = true;
+    m_wantedPath = path;
+    AskProbe(path);
+}
+
+void CInstVlcVideoStreamIn::AskProbe(const std::string& path)
+{
+    const vlc::Library* library = vlc::VideoLibraryIfPresent();
+    // While a probe is under way the load waits for it, and asks again for the path wanted
+    // by then.
+    m_probing.Ask<Probed>(
+        [library, player = m_player, path]
+        {
+            Probed probed;
+            probed.path = path;
+            probed.player = player;
+            // The instance is made once, at the first load that needs it, and serves every
+            // later load and size probe. Its frames go to the frame buffers through the memory
+            // output; the probe's, on a player without it, go nowhere.
+            if (!probed.player)
+            {
+                probed.player = std::make_shared<CVlcPlayer>(
+                    *library,
+                    std::initializer_list<const char*>{"-I", "dummy", "--ignore-config",
+                                                       "--no-video-title-show", "--vout=dummy"});
+                if (!probed.player->IsValid())
+                    return probed;
+                probed.player->SetWindow(0);
+            }
+            ProbeSize(*probed.player, path, probed.width, probed.height);
+            return probed;
+        },
+        [this](const Probed& probed) { TakeProbe(probed); });
+}
+
+void CInstVlcVideoStreamIn::TakeProbe(const Probed& probed)
+{
+    if (GetSynth() == nullptr || !probed.player || !probed.player->IsValid())
+        return;
     if (!m_player)
     {
-        auto player = std::make_unique<CVlcPlayer>(
-            *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config",
-                                                         "--no-video-title-show", "--vout=dummy"});
-        if (!player->IsValid())
-            return;
-        player->SetWindow(0);
-        player->WatchState(&OnPlayerState, this);
-        m_player = std::move(player);
+        probed.player->WatchState(&OnPlayerState, this);
+        m_player = probed.player;
     }
-    if (path != m_lastPath && !ProbeSize(path))
+    ++m_probeCount;
+    if (!m_loadWanted)
         return;
+    if (probed.path != m_wantedPath)
+    {
+        AskProbe(m_wantedPath);
+        return;
+    }
+    m_loadWanted = false;
+    // A failed probe keeps the size of the media last loaded: loading that again skips the
+    // probe.
+    if (probed.width == 0 || probed.height == 0)
+        return;
+    m_videoWidth = int32_t(std::min<uint32_t>(probed.width, INT32_MAX));
+    m_videoHeight = int32_t(std::min<uint32_t>(probed.height, INT32_MAX));
+    AudioEngineGuard lock;
+    Start(probed.path);
+    UpdateState();
+}
+
+void CInstVlcVideoStreamIn::Start(const std::string& path)
+{
     m_loaded = true;
     if (!m_player->SetMediaLocation(VlcLocation(path), {}))
     {
@@ -176,19 +236,18 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
     m_lastPath = path;
 }
 
-bool CInstVlcVideoStreamIn::ProbeSize(const std::string& path)
+bool CInstVlcVideoStreamIn::ProbeSize(CVlcPlayer& instance, const std::string& path,
+                                      uint32_t& width, uint32_t& height)
 {
-    if (!m_player)
-        return false;
-    ++m_probeCount;
     // The probe's frames go nowhere: a memory output without memory would be written through
     // a null plane.
-    CVlcPlayer probe(*m_player, true);
+    CVlcPlayer probe(instance, true);
     if (!probe.SetMediaLocation(VlcLocation(path), {}))
         return false;
     probe.SetMute(true);
     probe.Play();
-    uint32_t width = 0, height = 0;
+    width = 0;
+    height = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
     while (!probe.GetVideoSize(width, height) || (width == 0 && height == 0))
     {
@@ -200,13 +259,7 @@ bool CInstVlcVideoStreamIn::ProbeSize(const std::string& path)
         std::this_thread::sleep_for(kProbePollInterval);
     }
     probe.Stop();
-    // A failed probe keeps the size of the media last loaded: loading that again skips the
-    // probe.
-    if (width == 0 || height == 0)
-        return false;
-    m_videoWidth = int32_t(std::min<uint32_t>(width, INT32_MAX));
-    m_videoHeight = int32_t(std::min<uint32_t>(height, INT32_MAX));
-    return true;
+    return width != 0 && height != 0;
 }
 
 void CInstVlcVideoStreamIn::SetupFrameBuffers()

@@ -10,7 +10,9 @@
 // frame, 9 Boolean mute. Outputs: 0 Bitmap frame, 1 Int state (0 stopped, 1 playing,
 // 2 paused), 2 Float position in percent.
 
+#include "engine/GuiThreadHandOver.h"
 #include "media/vision/VisionImage.h"
+#include "primitives/gui/ModalAsk.h"
 #include "primitives/system/InstSync.h"
 
 #include <atomic>
@@ -89,12 +91,30 @@ public:
     int32_t GetVideoWidth() const { return m_videoWidth; }
     int32_t GetVideoHeight() const { return m_videoHeight; }
     int32_t GetProbeCount() const { return m_probeCount; }
+    // A load waits for the GUI thread's probe after its pass.
+    bool IsLoadWaiting() const { return m_loadWanted; }
     FrameBuffers* GetFrameBuffers() const { return m_buffers.get(); }
 
 private:
+    // What the GUI thread found after its pass: the player (made there at the first load) and
+    // the size of the video at the path, 0 by 0 when it has none.
+    struct Probed
+    {
+        std::shared_ptr<CVlcPlayer> player;
+        std::string path;
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+
     void LoadMedia(const std::string& path);
-    // Blocks the GUI thread until the library knows the video's size or the time is up.
-    bool ProbeSize(const std::string& path);
+    // Has the GUI thread make the player if there is none and probe the path's size after its
+    // pass, holding no lock; the load goes on in a pass of its own.
+    void AskProbe(const std::string& path);
+    void TakeProbe(const Probed& probed);
+    // Blocks the calling thread until the library knows the video's size or the time is up.
+    static bool ProbeSize(CVlcPlayer& instance, const std::string& path, uint32_t& width,
+                          uint32_t& height);
+    void Start(const std::string& path);
     void SetupFrameBuffers();
     void FreeFrames();
     void Stop();
@@ -106,7 +126,14 @@ private:
     std::unique_ptr<platform::Bitmap> m_bitmap;
     std::unique_ptr<CVisionImage> m_image;
     // Made at the first load with something to play, kept until the component goes.
-    std::unique_ptr<CVlcPlayer> m_player;
+    std::shared_ptr<CVlcPlayer> m_player;
+    // Loads are the GUI thread's: a trigger of another thread reaches it there.
+    CGuiThreadHandOver m_handOver;
+    // The making of the player and the size probe, outside the GUI thread's pass.
+    CModalAsk m_probing;
+    // The path the last load asked for while a probe was under way, or none.
+    std::string m_wantedPath;
+    bool m_loadWanted = false;
     // The last load got as far as the player: the other triggers reach it.
     bool m_loaded = false;
     // Read by the library's threads.

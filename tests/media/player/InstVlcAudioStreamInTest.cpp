@@ -441,7 +441,7 @@ TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
     EXPECT_NEAR(MeasurePeakFrequency(windowRight, rate, 300, 800), 660.0, 1.0);
     EXPECT_NEAR(MeasureToneAmplitude(window, rate, 440.0), 0.5, 0.03);
     EXPECT_NEAR(MeasureToneAmplitude(windowRight, rate, 660.0), 0.5, 0.03);
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+    TriggerAsGuiThread(audio.component, 3);
     EXPECT_FALSE(audio.component->IsActive());
 }
 
@@ -454,7 +454,7 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     ASSERT_TRUE(MakeSineWav(file, 44100, 1.5, 440.0, 440.0, 0.5));
     AudioBench audio(44100);
     // Pause on a stopped component does nothing.
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    TriggerAsGuiThread(audio.component, 2);
     EXPECT_EQ(audio.component->GetState(), 0);
     audio.location->stringValue = file;
     ASSERT_TRUE(audio.Start());
@@ -468,7 +468,7 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
         playingAfterPaused = playingAfterPaused || (paused && audio.component->GetState() == 1);
         paused = paused || audio.component->GetState() == 2;
     };
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    TriggerAsGuiThread(audio.component, 2);
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 2; }));
     DeliverUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(paused);
@@ -483,7 +483,7 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
         if (index == 3 && audio.component->GetPosition() == 100.0f)
             hundredTriggered = true;
     };
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    TriggerAsGuiThread(audio.component, 2);
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     // Played to the end: state 0, position 100, as the outputs read.
     ASSERT_TRUE(DeliverUntil(
@@ -496,7 +496,7 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     EXPECT_TRUE(audio.component->IsActive());
     // A stop then drops the position to 0 with a trigger of output 3.
     audio.watcher->triggers.clear();
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+    TriggerAsGuiThread(audio.component, 3);
     EXPECT_EQ(audio.component->GetPosition(), 0.0f);
     EXPECT_FALSE(audio.watcher->triggers.empty());
 }
@@ -507,9 +507,9 @@ TEST(AudioStates, AStartWithoutALocationMakesNoPlayer)
 {
     AudioBench audio(44100);
     // The first start also binds the library, once for the process.
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    TriggerAsGuiThread(audio.component, 1);
     const double start = ThreadCpuSeconds();
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    TriggerAsGuiThread(audio.component, 1);
     EXPECT_LT(ThreadCpuSeconds() - start, 0.05);
     EXPECT_FALSE(audio.component->IsActive());
 }
@@ -582,7 +582,7 @@ TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
         EXPECT_EQ(std::count(positions.begin(), positions.end(), 100.0f), 0) << start;
     }
     audio.watcher->onTrigger = nullptr;
-    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+    TriggerAsGuiThread(audio.component, 3);
 }
 
 TEST(AudioStates, StopFromASyncEventDeliveryReturns)
@@ -598,7 +598,7 @@ TEST(AudioStates, StopFromASyncEventDeliveryReturns)
     {
         if (index == 2 && !stopped)
         {
-            audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+            TriggerAsGuiThread(audio.component, 3);
             stopped = true;
         }
     };

@@ -7,6 +7,7 @@
 #include "PlayerTestSupport.h"
 #include "media/player/VlcPlayer.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/GuiThread.h"
 #include "registry/ConnectorTypes.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
@@ -34,7 +35,13 @@ protected:
         watcher = Watch(video);
     }
 
-    void Trigger(int input) { video->L2R_TriggerId(video->NewPassId(), input); }
+    // As the GUI thread triggers; a load runs the GUI passes that probe and play it.
+    void Trigger(int input)
+    {
+        TriggerAsGuiThread(video, input);
+        for (int pass = 0; pass < 3 && video->IsLoadWaiting(); ++pass)
+            platform::GuiThread::Get().Pump();
+    }
     int FramesOut() const
     {
         int frames = 0;
@@ -200,17 +207,39 @@ TEST_F(VideoInput, RepeatedLoadsMakeOneInstanceOfTheLibrary)
     path->stringValue = first;
     for (int load = 0; load < 3; ++load)
     {
-        TriggerAsGuiThread(video, 3);
+        Trigger(3);
         ASSERT_TRUE(video->IsPlaying()) << load;
     }
     path->stringValue = second;
-    TriggerAsGuiThread(video, 3);
+    Trigger(3);
     EXPECT_EQ(video->GetProbeCount(), 2);
     EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
     // The second media plays into buffers of its own size.
     ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 1; }));
     EXPECT_EQ(video->GetFrameBuffers()->width, 200);
     EXPECT_EQ(video->R2L_GetBitmap(0, 0)->GetWidth(), 200);
+}
+
+// The making of the library's instance and the size probe, which can take seconds, run on the
+// GUI thread after the pass that asked for the load, holding no lock; the load plays in a pass
+// of its own once they are done.
+TEST_F(VideoInput, ALoadProbesAfterItsPassAndPlaysInAPassOfItsOwn)
+{
+    const std::string file = folder / "video.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 5));
+    const uint64_t before = CVlcPlayer::InstancesMade();
+    path->stringValue = file;
+    TriggerAsGuiThread(video, 3);
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 0u);
+    EXPECT_EQ(video->GetProbeCount(), 0);
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_TRUE(video->IsLoadWaiting());
+    for (int pass = 0; pass < 3 && video->IsLoadWaiting(); ++pass)
+        platform::GuiThread::Get().Pump();
+    EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    EXPECT_EQ(video->GetProbeCount(), 1);
+    EXPECT_TRUE(video->IsPlaying());
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 1; }));
 }
 
 // A load with nothing to play leaves the library alone, before any media and after one.
