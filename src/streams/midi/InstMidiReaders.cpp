@@ -236,13 +236,13 @@ int32_t CInstMidiSplit::Value(int index) const
     switch (index)
     {
     case 0:
-        return m_kind;
+        return GetFields().kind;
     case 1:
-        return m_channel;
+        return GetFields().channel;
     case 2:
-        return m_data1;
+        return GetFields().data1;
     case 3:
-        return m_data2;
+        return GetFields().data2;
     default:
         return 0;
     }
@@ -262,16 +262,14 @@ void CInstMidiSplit::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, 
 {
     if (IsSysExOrMeta(message))
         return;
-    m_kind = message.GetType();
-    if (m_kind >= 0xF0)
+    Fields fields;
+    fields.kind = message.GetType();
+    if (fields.kind < 0xF0)
     {
-        m_channel = m_data1 = m_data2 = 0;
+        fields.channel = int16_t(message.GetChannel() + 1);
+        fields.data1 = int16_t(message.GetData1());
+        fields.data2 = int16_t(message.GetData2());
     }
-    else
-    {
-        m_channel = int16_t(message.GetChannel() + 1);
-        m_data1 = int16_t(message.GetData1());
-        m_data2 = int16_t(message.GetData2());
-    }
+    m_fields.store(fields, std::memory_order_relaxed);
     FireOutputs(*this, passId, 5);
 }

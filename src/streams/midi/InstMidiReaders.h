@@ -7,6 +7,7 @@
 #include "graph/Inst.h"
 #include "streams/midi/MidiComponentTexts.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -107,12 +108,21 @@ public:
     // Every message but SysEx and meta events; outputs 0 to 4 fire with the pass id.
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
 
-    int16_t m_kind = 0;
-    int16_t m_channel = 0;
-    int16_t m_data1 = 0;
-    int16_t m_data2 = 0;
+    // The last message's kind, channel (from 1) and data bytes.
+    struct Fields
+    {
+        int16_t kind = 0;
+        int16_t channel = 0;
+        int16_t data1 = 0;
+        int16_t data2 = 0;
+    };
+    Fields GetFields() const { return m_fields.load(std::memory_order_relaxed); }
 
 private:
+    // Written by the pass that delivers a message, read by requests of every thread, paints
+    // among them, which hold no audio mutex: one word, so a reader takes one message's fields.
+    std::atomic<Fields> m_fields{Fields{}};
+
     int32_t Value(int index) const;
 };
 

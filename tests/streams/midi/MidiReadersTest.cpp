@@ -199,5 +199,5 @@ TEST_F(MidiReaders, TimedMidiIsDeferredToTheGuiThreadOnlyForTheKindsTheyRead)
     EXPECT_EQ(touch->m_value, 9);
     EXPECT_EQ(controller->m_value, 9);
     EXPECT_EQ(note->m_note, 1);
-    EXPECT_EQ(split->m_kind, 248);
+    EXPECT_EQ(split->GetFields().kind, 248);
 }
