@@ -321,11 +321,13 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
     }
     // The library takes the stream-memory callbacks from the output chain itself: options
     // set beside it on the media do not reach the chain.
+    // The media's own rate: the chain's converter delivers nothing when asked for another rate
+    // where no resampler is installed, and the frames are brought to the engine's rate as
+    // they arrive (Render) anyway.
     const std::string chain = platform::Format(
-        ":sout=#transcode{vcodec=none,acodec=s16l,samplerate=%d}:smem{"
+        ":sout=#transcode{vcodec=none,acodec=s16l}:smem{"
         "audio-prerender-callback=%lld,audio-postrender-callback=%lld,audio-data=%lld,"
         "time-sync}",
-        m_engineRate.load(std::memory_order_relaxed),
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPostrender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(this)));
