@@ -8,6 +8,7 @@
 #include "graph/EngineListeners.h"
 #include "primitives/system/InstSampleRate.h"
 #include "support/ExecutableCode.h"
+#include "support/ShownMessageBoxes.h"
 
 namespace
 {
@@ -149,7 +150,10 @@ TEST_F(EngineDevices, ADriverThatDoesNotOpenLeavesNoDeviceRunning)
     asioOut->MarkSelected(0);
     engine().StartAsio(false);
     EXPECT_EQ(Running(), kNoAudioDevice);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"ASIO Error: Couldn't initialise driver"});
+    // The start holds the audio mutex: its box is shown by the GUI thread after its pass.
+    const std::vector<platform::RecordedMessageBox> shown = TakeShownMessageBoxes(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "ASIO Error: Couldn't initialise driver");
     EXPECT_EQ(GetAudioDeviceState().asioOutput.load(), nullptr);
     EXPECT_EQ(listener.changes, 0);
 }
