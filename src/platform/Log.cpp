@@ -118,9 +118,25 @@ int DefaultMessageBoxAnswer(unsigned type)
     }
 }
 
+namespace
+{
+
+thread_local bool t_withoutUser = false;
+
+} // namespace
+
+MessageBoxesWithoutUser::MessageBoxesWithoutUser() : m_previous(std::exchange(t_withoutUser, true))
+{
+}
+
+MessageBoxesWithoutUser::~MessageBoxesWithoutUser()
+{
+    t_withoutUser = m_previous;
+}
+
 int MessageBox(const std::string& text, const std::string& caption, unsigned type, uintptr_t owner)
 {
-    if (HoldsAudioMutexOutsidePass())
+    if (!t_withoutUser && HoldsAudioMutexOutsidePass())
     {
         ShowMessageBoxAfterPass(text, caption, type);
         return DefaultMessageBoxAnswer(type);
@@ -130,7 +146,8 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
         std::lock_guard lock(SinkMutex());
         handler = CurrentHandler();
     }
-    int answer = 0;
+    int answer = DefaultMessageBoxAnswer(type);
+    if (!t_withoutUser)
     {
         // Waits for the user: a pass of a GUI-lock holder lets the audio mutex go meanwhile.
         GuiPassPause pause;

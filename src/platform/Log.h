@@ -71,4 +71,19 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The message boxes shown since the last call, oldest first; clears the record.
 std::vector<RecordedMessageBox> TakeRecordedMessageBoxes();
 
+// For its scope, a message box asked on the calling thread waits for no user: it answers its
+// default button and is logged and recorded as if shown. The GUI thread runs the boxes still
+// handed to it this way when it stops, so that a box raised just before a close is not lost.
+class MessageBoxesWithoutUser
+{
+public:
+    MessageBoxesWithoutUser();
+    ~MessageBoxesWithoutUser();
+    MessageBoxesWithoutUser(const MessageBoxesWithoutUser&) = delete;
+    MessageBoxesWithoutUser& operator=(const MessageBoxesWithoutUser&) = delete;
+
+private:
+    bool m_previous;
+};
+
 } // namespace platform

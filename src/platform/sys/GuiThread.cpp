@@ -300,6 +300,13 @@ void GuiThread::ThreadMain(uint64_t generation)
         state.lock();
     }
     state.unlock();
+    {
+        // Work handed over for after a pass and not yet run is not dropped: a message box
+        // raised just before the close is logged, and a driver check may show again later.
+        // Nobody is there to answer a box now, and the closer may wait for this thread.
+        MessageBoxesWithoutUser closing;
+        RunOutsidePass();
+    }
     RunningThreads().fetch_sub(1);
 }
 

@@ -1,11 +1,15 @@
 #include "platform/sys/GuiThread.h"
 
+#include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -217,6 +221,41 @@ TEST(GuiThreadLifetime, StoppingWhileHoldingTheGuiLockDoesNotWaitForever)
     gui.KillTimer(id);
     gui.RemoveUser();
     EXPECT_EQ(GuiThread::GetRunningThreadCount(), 0);
+}
+
+// A box handed to the GUI thread by a caller that holds the audio mutex, as a load's driver
+// check does, and not yet shown when the last instance closes: the thread's stop logs and
+// records it with its default answer instead of dropping it, and asks no user.
+TEST(GuiThreadLifetime, StopKeepsAMessageBoxHandedOverAndNotYetShown)
+{
+    GuiThread& gui = GuiThread::Get();
+    bool asked = false;
+    platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+        [&](const std::string&, const std::string&, unsigned)
+        {
+            asked = true;
+            return platform::kIdOk;
+        });
+    std::vector<std::string> logged;
+    platform::LogSink previousSink =
+        platform::SetLogSink([&](const std::string& line) { logged.push_back(line); });
+    platform::TakeRecordedMessageBoxes();
+    {
+        // No pass runs before the stop: this thread holds the GUI lock throughout.
+        std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
+        gui.AddUser();
+        ASSERT_TRUE(platform::ShowMessageBoxAfterPass(
+            "a companion is missing", "", platform::kMbYesNo | platform::kMbDefButton2));
+        gui.RemoveUser();
+    }
+    platform::SetLogSink(std::move(previousSink));
+    platform::SetMessageBoxHandler(std::move(previous));
+    EXPECT_FALSE(asked);
+    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "a companion is missing");
+    EXPECT_EQ(boxes[0].answer, platform::kIdNo);
+    EXPECT_EQ(logged, std::vector<std::string>{"message box: a companion is missing"});
 }
 
 // Passes that follow one another at once (each lasts longer than the timer's period) leave the
