@@ -133,8 +133,14 @@ TEST_F(ScriptPlugin, ClosesWithHostMidiQueuedAndNeverRendered)
     Open(schematic.Save());
     // The engine's idle pass would run the MIDI once no block came for a second.
     Engine().m_scheduler->StopTimer();
-    SendNote();
-    ASSERT_EQ(Engine().m_scheduler->GetAudioQueueSize(), 1u);
+    // A note handed over while another thread holds the audio mutex (a GUI pass) waits for the
+    // next block instead of the queue: the host sends until one is queued.
+    ASSERT_TRUE(WaitFor(
+        [this]
+        {
+            SendNote();
+            return Engine().m_scheduler->GetAudioQueueSize() > 0;
+        }));
     Dispatch(m_effect, effClose);
     m_effect = nullptr;
 }
