@@ -34,6 +34,7 @@ struct WatchdogState
     std::mutex mutex;
     std::string runningTest; // guarded by mutex
     std::atomic<bool> finished = false;
+    std::atomic<bool> started = false;
 };
 
 WatchdogState& State()
@@ -102,6 +103,7 @@ bool PrintAllStacks()
 void Watch(std::chrono::seconds limit)
 {
     pthread_setname_np(pthread_self(), "test-watchdog");
+    State().started.store(true);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline)
     {
@@ -137,6 +139,12 @@ int main(int argc, char** argv)
         {
             testing::UnitTest::GetInstance()->listeners().Append(new RunningTestListener);
             watchdog = std::thread(Watch, std::chrono::seconds(limit));
+            // A test that forks (a death test of the fast style) must not fork while the new
+            // thread is still being set up: the child would inherit the memory allocator's
+            // lock of the instrumented build held, and hang in its exit-time leak check. Once
+            // up, the thread only sleeps and reads the clock.
+            while (!State().started.load())
+                std::this_thread::yield();
         }
     }
     const int result = RUN_ALL_TESTS();
