@@ -313,15 +313,16 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
 {
     if (pauseAudio)
     {
-        {
-            std::lock_guard<RankedMutex> lock(m_deviceMutex);
-            PauseAsio();
-            PauseDirectSound();
-        }
-        ++m_audioPause;
+        std::lock_guard<RankedMutex> lock(m_deviceMutex);
+        PauseAsio();
+        PauseDirectSound();
     }
     {
         AudioEngineGuard lock;
+        // Under the audio mutex: a block that holds it found the engine ready and renders
+        // whole; a pause counted meanwhile would make the rest of it silence, also offline.
+        if (pauseAudio)
+            ++m_audioPause;
         ++m_batchNesting;
         m_compileSuspended = true;
         m_refreshSuspended = true;

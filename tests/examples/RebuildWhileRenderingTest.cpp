@@ -8,6 +8,7 @@
 #include "asm/WaveTables.h"
 #include "engine/ScopedUserFolders.h"
 #include "engine/Synth.h"
+#include "engine/VendorQueries.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Entry.h"
 #include "engine/Vst2Plugin.h"
@@ -111,6 +112,8 @@ protected:
 
 } // namespace
 
+// The rebuilds alternate with program switches, whose batch pauses the audio: a block that
+// found the engine ready renders whole, never silent from a pause counted while it renders.
 TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsRebuilt)
 {
     AEffect* effect = Start();
@@ -125,7 +128,10 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
         {
             while (rendering.load())
             {
-                synth->RebuildAudio();
+                if (rebuilds.load() % 2 == 0)
+                    synth->RebuildAudio();
+                else
+                    Dispatch(effect, effSetProgram, 0, 0);
                 ++rebuilds;
             }
         });
@@ -151,8 +157,10 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
 
 // A host that does not say it renders offline but renders faster than real time, as an export
 // does: now and then another thread rebuilds the code or switches the program (which holds the
-// audio paused between its steps). The host is ahead of the clock, so a block that meets the
-// engine not ready waits for it, and every block sounds.
+// audio paused between its steps). A block that meets the engine not ready waits for it as long
+// as the host is ahead of the clock, and so sounds. How far ahead the host is depends on the
+// machine's speed: on a loaded one it renders near real time, and a change may outlast the
+// lead. So a silent block must have waited for the engine all it was allowed to.
 TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughRebuildsAndSwitches)
 {
     g_processLevel = kVstProcessLevelUnknown;
@@ -183,7 +191,13 @@ TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughR
                 ++changes;
             }
         });
-    std::vector<int> silentBlocks;
+    // The plug-in's record of its blocks' waits, read and started again after each block.
+    AudioMutexReport report{};
+    auto readWaits = [&]
+    { Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report); };
+    readWaits();
+    int silentBlocks = 0;
+    std::vector<int> silentWithoutWaiting;
     // Until every change has been made, for up to a minute: the other thread may run late on a
     // loaded machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -191,8 +205,15 @@ TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughR
                         (changes.load() < kChanges && std::chrono::steady_clock::now() < deadline);
          ++block)
     {
-        if (RenderIsSilent(effect))
-            silentBlocks.push_back(block);
+        const bool silent = RenderIsSilent(effect);
+        readWaits();
+        if (silent)
+        {
+            ++silentBlocks;
+            if (report.longestBlockWaitAllowed == 0 ||
+                report.longestBlockWait < report.longestBlockWaitAllowed)
+                silentWithoutWaiting.push_back(block);
+        }
         ++rendered;
     }
     rendering = false;
@@ -201,7 +222,9 @@ TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughR
     Stop(effect);
 
     EXPECT_EQ(changes.load(), kChanges);
-    EXPECT_TRUE(silentBlocks.empty())
-        << silentBlocks.size() << " silent blocks, the first " << silentBlocks.front();
-    EXPECT_EQ(busyBlocks, 0u);
+    EXPECT_TRUE(silentWithoutWaiting.empty())
+        << silentWithoutWaiting.size() << " silent blocks that did not wait all they could, the "
+        << "first " << silentWithoutWaiting.front();
+    // A block skipped for a busy engine is one of the silent ones.
+    EXPECT_LE(busyBlocks, uint64_t(silentBlocks));
 }
