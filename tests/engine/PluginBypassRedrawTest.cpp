@@ -4,6 +4,7 @@
 
 #include "PluginDispatch.h"
 #include "SchematicBuilder.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/InstDrawRedraw.h"
 #include "engine/InstPresetManager.h"
 #include "engine/ScopedUserFolders.h"
@@ -106,6 +107,9 @@ TEST_F(PluginBypassRedraw, TheHostsBypassOnTheAudioThreadLeavesTheRedrawToTheNex
             float left[64] = {}, right[64] = {};
             float* outputs[] = {left, right};
             m_effect->processReplacing(m_effect, nullptr, outputs, 64);
+            // Switched at once, not kept for the next block while the engine's timer holds the
+            // engine.
+            AudioEngineGuard engine;
             EXPECT_EQ(Dispatch(m_effect, effSetBypass, 0, 1), 1);
             pendingAfterOn = redraw->m_redrawPending.load();
             EXPECT_EQ(Dispatch(m_effect, effSetBypass, 0, 0), 1);

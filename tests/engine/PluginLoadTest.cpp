@@ -7,6 +7,7 @@
 #include "SchematicBuilder.h"
 #include "ScopedUserFolders.h"
 #include "dsp/InstStreamCode.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Entry.h"
@@ -202,7 +203,12 @@ TEST_F(PluginLoad, MidiPinSharesTheHostMidiInputTheSchematicHolds)
     auto* events = reinterpret_cast<VstEvents*>(storage);
     events->numEvents = 1;
     events->events[0] = reinterpret_cast<VstEvent*>(&note);
-    Dispatch(effect, effProcessEvents, 0, 0, events);
+    {
+        // Handed over while no other thread holds the engine (the engine's timer, a GUI pass):
+        // else the note would wait for the next block.
+        AudioEngineGuard engine;
+        Dispatch(effect, effProcessEvents, 0, 0, events);
+    }
     EXPECT_EQ(targets.inputs, std::vector<CInst*>{inputs[0]});
     Dispatch(effect, effMainsChanged, 0, 0);
 }

@@ -198,7 +198,12 @@ TEST_P(NoteWhilePainting, TheNotesRedrawIsHandedToTheNextTickInsteadOfWaitingFor
     EXPECT_TRUE(FinishesWhileHeld(Engine().m_redrawMutex,
                                   [&]
                                   {
-                                      SendNote(60);
+                                      {
+                                          // Queued at once, not kept for a block that never
+                                          // comes while the engine's timer holds the engine.
+                                          AudioEngineGuard engine;
+                                          SendNote(60);
+                                      }
                                       // The redraw the note asks for waits for the next tick.
                                       WaitFor(
                                           [&]

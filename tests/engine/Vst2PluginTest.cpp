@@ -1060,7 +1060,11 @@ TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
     slots[0] = reinterpret_cast<VstEvent*>(&now);
     slots[1] = reinterpret_cast<VstEvent*>(&sysex);
     slots[2] = reinterpret_cast<VstEvent*>(&later);
-    EXPECT_EQ(Dispatch(effect, effProcessEvents, 0, 0, events), 1);
+    {
+        // Handed over while no other thread holds the engine, else all wait for the block.
+        AudioEngineGuard engine;
+        EXPECT_EQ(Dispatch(effect, effProcessEvents, 0, 0, events), 1);
+    }
     // The event at offset 0 arrives at once; the other one waits for its sample.
     EXPECT_EQ(recorder.messages, (std::vector<std::vector<int>>{{0x90, 0x3C, 100}}));
     effect->processReplacing(effect, buffers, buffers, 16);
