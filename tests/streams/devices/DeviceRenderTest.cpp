@@ -17,6 +17,7 @@
 #include "media/sequencer/SeqTrack.h"
 #include "media/sequencer/Sequencer.h"
 #include "media/sequencer/SharedWave.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/LockWaiters.h"
 #include "streams/devices/InstStreamAsio.h"
 #include "streams/devices/InstStreamDirectSound.h"
@@ -58,8 +59,9 @@ enum class Device
     kDirectSound,
 };
 
-// An engine whose scheduler runs no idle pass of its own (a manual timer), so that no other
-// thread holds the audio mutex when a block comes.
+// An engine whose scheduler runs no idle pass of its own (a manual timer), and a GUI thread
+// that runs only when pumped, so that no other thread holds the audio mutex or the song's lock
+// when a block comes: a block waits for neither, and would play silence.
 class DeviceRender : public DeviceHostFixture
 {
 protected:
@@ -170,6 +172,7 @@ protected:
         track->GetTrack()->AddClip(std::move(clip));
     }
 
+    platform::ManualGuiThreadScope gui{clock};
     TestSchematic schematic{clock, std::make_unique<platform::ManualTimer>()};
     CountingBufferedInput fills{&schematic.synth};
 
@@ -330,12 +333,13 @@ TEST_P(DeviceBlocks, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
     ASSERT_TRUE(RunBlock());
     SteppingBufferedInput stepping(&Engine());
     std::atomic<bool> waiterHadIt{false};
-    std::thread waiter;
+    // Joined on every way out, a failed assertion's too.
+    std::jthread waiter;
     stepping.step = [&]
     {
         if (waiter.joinable())
             return;
-        waiter = std::thread(
+        waiter = std::jthread(
             [&]
             {
                 AudioEngineGuard lock;
@@ -343,7 +347,8 @@ TEST_P(DeviceBlocks, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
             });
         ASSERT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
     };
-    ASSERT_TRUE(RunBlock());
+    // The step runs in the first block that renders.
+    ASSERT_TRUE(WaitFor([&] { return RunBlock(); }));
     ASSERT_TRUE(waiter.joinable());
     bool renderedAfterTheWaiter = false;
     stepping.step = [&] { renderedAfterTheWaiter = waiterHadIt.load(); };
