@@ -10,6 +10,7 @@
 #include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
+#include "platform/Numbers.h"
 #include "platform/ProcessState.h"
 #include "primitives/flow/ArrayValue.h"
 #include "registry/ConnectorTypes.h"
@@ -81,6 +82,10 @@ void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
     // Empty arrays take no bytes, so the stream does not bound their count; no manager
     // gives a preset more programs than this.
     if (length == 0 && programs > static_cast<uint32_t>(kMaxPresetProgramCount))
+        platform::ThrowFileCorrupted();
+    // The programs and the live array together stay within what a preset may hold, as every
+    // change of the length or the program count keeps them.
+    if (!platform::ProductWithin(kMaxArrayElements, {int64_t{programs} + 1, int64_t{length}}))
         platform::ThrowFileCorrupted();
     m_values.assign(programs, FloatArray(length, 0.0f));
     for (FloatArray& values : m_values)

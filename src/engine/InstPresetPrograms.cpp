@@ -4,6 +4,9 @@
 #include "engine/PresetTableCells.h"
 #include "graph/BoolList.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
+#include "platform/Numbers.h"
+#include "primitives/flow/ArrayValue.h"
 
 namespace
 {
@@ -194,6 +197,22 @@ void ProgramValuesFromText(std::string& text, std::vector<bool>& values, const b
     ReadBoolListText(text, values, fallback);
 }
 
+// The elements (floats or bytes) a program value holds beyond the value itself.
+template <typename T> int64_t HeldElements(const T&)
+{
+    return 0;
+}
+
+int64_t HeldElements(const std::string& value)
+{
+    return static_cast<int64_t>(value.size());
+}
+
+int64_t HeldElements(const CInst::FloatArray& values)
+{
+    return static_cast<int64_t>(values.size());
+}
+
 } // namespace
 
 template <typename T, typename D>
@@ -227,6 +246,17 @@ void CInstPresetPrograms<T, D>::L2R_SetNProgs(int32_t count, int, bool clear)
     }
     // New programs take the shape of the stored ones.
     const T added = ProgramValue<T>::Filled(m_values.empty() ? T{} : T(m_values[0]), GetDefault());
+    // Every program holds a copy of the value, and the live value one more: a count whose
+    // copies together pass what an array holds is refused, and the programs stay as they are.
+    if (!platform::ProductWithin(kMaxArrayElements,
+                                 {static_cast<int64_t>(wanted) + 1, HeldElements(added)}))
+    {
+        platform::LogF("Preset: %zu programs of %lld elements each pass the %lld elements a "
+                       "preset holds; the program count stays %zu",
+                       wanted, static_cast<long long>(HeldElements(added)),
+                       static_cast<long long>(kMaxArrayElements), m_values.size());
+        return;
+    }
     if (clear)
         m_values.clear();
     m_values.resize(wanted, added);

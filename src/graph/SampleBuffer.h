@@ -18,6 +18,10 @@ struct SampleBufferDeleter
 };
 using SampleBuffer = std::unique_ptr<float[], SampleBufferDeleter>;
 
+// The most samples a buffer holds whose size is a product of inputs or stored fields (levels,
+// waves, samples per wave): 256 MiB, whatever each factor allows on its own.
+inline constexpr uint64_t kMaxMadeSamples = uint64_t(1) << 26;
+
 // A zeroed buffer of count floats; null when count is 0 or the memory cannot be had.
 SampleBuffer AllocateSampleBuffer(size_t count);
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace platform
 {
@@ -19,6 +20,31 @@ inline int32_t WrapToInt32(double value)
     if (wrapped < 0)
         wrapped += kWrap;
     return int32_t(uint32_t(wrapped));
+}
+
+// Whether the product of the counts stays within the limit: false for a negative count or a
+// product past the limit, true when a count is 0. A size made from two or more inputs or stored
+// fields is checked as a whole with it before anything is allocated: each count within a
+// limit of its own does not bound their product.
+constexpr bool ProductWithin(uint64_t limit, std::initializer_list<int64_t> counts)
+{
+    uint64_t product = 1;
+    bool zero = false;
+    for (int64_t count : counts)
+    {
+        if (count < 0)
+            return false;
+        zero |= count == 0;
+    }
+    if (zero)
+        return true;
+    for (int64_t count : counts)
+    {
+        if (uint64_t(count) > limit / product)
+            return false;
+        product *= uint64_t(count);
+    }
+    return true;
 }
 
 } // namespace platform

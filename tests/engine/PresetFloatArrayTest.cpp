@@ -7,6 +7,9 @@
 #include "engine/Synth.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
+#include "primitives/flow/ArrayValue.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,47 @@ TEST(PresetFloatArrayTest, LoadsVersionsAndSavesBack)
     ArraySchematic corrupt;
     EXPECT_THROW(LoadBytes(*corrupt.preset, StreamBytes().I32(100000).I32(100000).data, 170),
                  platform::ArchiveException);
+}
+
+// A stored array of 131,072 floats under a manager of 9,999 programs: every program would
+// hold a copy, 5 GB in all. The count is refused, logged, and the programs stay as stored;
+// within the bound a count still copies the array into every program.
+TEST(PresetFloatArrayTest, AProgramCountWhoseCopiesPassTheBoundIsRefused)
+{
+    const int32_t length = 131072;
+    StreamBytes stored;
+    stored.I32(1).I32(length);
+    for (int32_t k = 0; k < length; ++k)
+        stored.F32(float(k));
+    stored.U8(0);
+    for (int32_t k = 0; k < length; ++k)
+        stored.F32(float(k));
+    stored.F32(0);
+    ArraySchematic s;
+    LoadBytes(*s.preset, stored.data, 170);
+    ASSERT_EQ(s.preset->GetParamCount(), length);
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(256) << 20);
+            CapturedLog log;
+            s.preset->L2R_SetNProgs(9999, 0, false);
+            const bool kept = s.preset->GetProgramCount() == 1 && log.Count("9999 programs") == 1;
+            s.preset->L2R_SetNProgs(3, 0, false);
+            std::_Exit(kept && s.preset->GetProgramCount() == 3 &&
+                               s.preset->m_values[2].size() == size_t(length)
+                           ? 0
+                           : 1);
+        },
+        testing::ExitedWithCode(0), "");
+
+    // Stored programs and length whose product passes the bound are damage, even with every
+    // byte there: 16 programs of 2^20 floats and the live array.
+    const int32_t programs = 16;
+    const int32_t longLength = int32_t(kMaxArrayElements / programs);
+    std::vector<uint8_t> whole = StreamBytes().I32(programs).I32(longLength).data;
+    whole.resize(whole.size() + size_t(programs + 1) * size_t(longLength) * 4 + 5, 0);
+    ArraySchematic damaged;
+    EXPECT_THROW(LoadBytes(*damaged.preset, whole, 170), platform::ArchiveException);
 }
 
 TEST(PresetFloatArrayTest, ChunkWithFewerProgramsFillsDefault)

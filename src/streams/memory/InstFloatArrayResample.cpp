@@ -4,6 +4,8 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "graph/RequestLock.h"
+#include "platform/Log.h"
+#include "primitives/flow/ArrayValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,14 +61,20 @@ void CInstFloatArrayResample::Resample(int32_t passId)
     m_length = ReadLength(passId);
     m_mode = ReadMode(passId);
     m_wrap = GetInput(3)->GetBoolean(passId);
+    // A length past what an array holds makes an empty output, as a length of 0 does.
+    const bool refused = !FitsArrayCap(m_length);
+    if (refused)
+        platform::LogF("Float array resample: a length of %d passes the %lld elements an array "
+                       "holds; the output is empty",
+                       m_length, static_cast<long long>(kMaxArrayElements));
     FloatArray values;
-    if (source != nullptr && m_length != 0)
+    if (source != nullptr && m_length != 0 && !refused)
         Interpolate(*source, values);
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_values.swap(values);
     }
-    if (source == nullptr || m_length == 0)
+    if (source == nullptr || m_length == 0 || refused)
         return;
     TriggerOutput(*this, 0, RenewPassId(passId));
 }

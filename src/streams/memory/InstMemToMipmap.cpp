@@ -5,6 +5,8 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "graph/RequestLock.h"
+#include "platform/Log.h"
+#include "platform/Numbers.h"
 #include "primitives/system/ComplexFFT.h"
 
 #include <algorithm>
@@ -120,6 +122,15 @@ void CInstMemToMipmap::BuildLevels(CMemBlock& from, int32_t passId, CMemViews& v
     int32_t levels = n > 0 ? LevelCount(n, levelsPerOctave) : 0;
     size_t waves = n > 0 ? from.GetSize() / (4 * size_t(n)) : 0;
     size_t levelFloats = waves * size_t(n);
+    // Every level copies the whole table: the levels and the table together are bounded.
+    if (!platform::ProductWithin(kMaxMadeSamples, {int64_t(std::max(levels, 0)), int64_t(waves),
+                                                   int64_t(std::max(n, 0))}))
+    {
+        platform::LogF("Mip-map: %d levels of %zu waves of %d samples pass the %llu samples a "
+                       "buffer may hold; no levels are made",
+                       levels, waves, n, static_cast<unsigned long long>(kMaxMadeSamples));
+        return;
+    }
     if (levels > 0 && levelFloats > 0)
         buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
     if (buffer != nullptr)

@@ -2,9 +2,12 @@
 // normalisation and resampling.
 
 #include "MemoryFixture.h"
+#include "primitives/flow/ArrayValue.h"
 #include "streams/memory/InstFloatArrayPair.h"
 #include "streams/memory/InstFloatArrayPeak.h"
 #include "streams/memory/InstFloatArrayResample.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/CapturedLog.h"
 
 #include <cmath>
 #include <numbers>
@@ -268,6 +271,31 @@ TEST_F(ResampleTest, LengthZeroEmptiesWithoutATrigger)
     Trigger(component, 1);
     EXPECT_TRUE(component->R2L_GetFloatArray(0, 0)->empty());
     EXPECT_TRUE(watcher->triggers.empty());
+}
+
+// A length of 2,000,000,000 would need 8 GB: past what an array holds it empties the output
+// as a length of 0 does, without a trigger, and says so in the log.
+TEST_F(ResampleTest, ALengthPastTheArrayBoundGivesAnEmptyOutput)
+{
+    source->floatArray = {1, 2};
+    length->intValue = 2;
+    Trigger(component, 0);
+    watcher->triggers.clear();
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(256) << 20);
+            CapturedLog log;
+            length->intValue = 2000000000;
+            Trigger(component, 1);
+            std::_Exit(component->R2L_GetFloatArray(0, 0)->empty() && watcher->triggers.empty() &&
+                               log.Count("2000000000") == 1
+                           ? 0
+                           : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    length->intValue = int32_t(kMaxArrayElements);
+    Trigger(component, 1);
+    EXPECT_EQ(component->R2L_GetFloatArray(0, 0)->size(), size_t(kMaxArrayElements));
 }
 
 TEST_F(ResampleTest, OnlyChangedLimitedValuesResample)

@@ -4,6 +4,8 @@
 #include "primitives/system/ComplexFFT.h"
 #include "streams/memory/InstCreateWaveTable.h"
 #include "streams/memory/InstMemToMipmap.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/CapturedLog.h"
 
 #include <cmath>
 #include <numbers>
@@ -167,6 +169,26 @@ TEST_F(MipmapTest, NoLevelsStillTrigger)
     perOctave->floatValue = 1e30f;
     Trigger(component, 0);
     EXPECT_EQ(Views(), nullptr);
+}
+
+// 600 levels per octave over a table of 1 MiB would need more than 1 GiB: levels times waves
+// times samples past the bound make no levels, as no source does, and the log says why.
+TEST_F(MipmapTest, LevelsWhoseCopiesOfTheTablePassTheBoundMakeNone)
+{
+    MakeTable(1024, 256);
+    perOctave->floatValue = 600;
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(256) << 20);
+            CapturedLog log;
+            Trigger(component, 0);
+            std::_Exit(Views() == nullptr && log.Count("Mip-map") == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    perOctave->floatValue = 1;
+    Trigger(component, 0);
+    ASSERT_NE(Views(), nullptr);
+    EXPECT_EQ(Views()->size(), size_t(CInstMemToMipmap::LevelCount(1024, 1)) * 256u);
 }
 
 TEST_F(MipmapTest, TextListsTheViews)
