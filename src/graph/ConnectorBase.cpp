@@ -426,12 +426,21 @@ void CConnectorBase::RenumberLinks(OrderMember order)
 
 uint8_t CConnectorBase::AddLinkToList(CLink* link, bool keepOrder, OrderMember order)
 {
-    m_links.push_back(link);
     if (keepOrder)
-        std::stable_sort(m_links.begin(), m_links.end(),
-                         [order](CLink* a, CLink* b) { return a->*order < b->*order; });
+    {
+        // The list is in order already: the link goes after those of its order and below, as
+        // a stable sort would put it, without sorting the list again for every link a stored
+        // module adds.
+        const auto place = std::upper_bound(m_links.begin(), m_links.end(), link->*order,
+                                            [order](uint8_t value, CLink* other)
+                                            { return value < other->*order; });
+        m_links.insert(place, link);
+    }
     else
+    {
+        m_links.push_back(link);
         RenumberLinks(order);
+    }
     return link->*order;
 }
 

@@ -421,6 +421,9 @@ public:
     bool m_syncMarkerSuppressed = false;
     // The editor edits the module's front panel in place (not saved).
     bool m_panelEditing = false;
+    // Set while the module's content record is read: the pins it makes resolve their types
+    // once, when the module finishes loading, not each time a pin joins.
+    bool m_readingContent = false;
     bool m_errorFlag = false;
     // Owned; null until needed.
     CAutoModuleGui* m_autoModuleGui = nullptr;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <utility>
 
 namespace
 {
@@ -28,28 +30,36 @@ int TemplateIfNone(int type)
 }
 
 // Pins with the connectors of their index, sorted by the pins' places: top to bottom, then left
-// to right; equal places keep their order.
+// to right; equal places keep their order, and a place that is no number comes last.
 template <typename Pin, typename Connector>
 void SortByPlace(std::vector<Pin*>& pins, std::vector<Connector*>& connectors)
 {
     // Null entries leave each vector on its own; the rest keep their order.
     std::erase(pins, nullptr);
     std::erase(connectors, nullptr);
-    size_t count = std::min(pins.size(), connectors.size());
-    std::vector<Pin*> sortedPins;
-    std::vector<Connector*> sortedConnectors;
-    std::vector<platform::RectF> places;
+    const size_t count = std::min(pins.size(), connectors.size());
+    const auto key = [](float value) { return std::isnan(value) ? INFINITY : value; };
+    std::vector<std::pair<platform::PointF, size_t>> places;
+    places.reserve(count);
     for (size_t k = 0; k < count; ++k)
     {
-        platform::RectF rect = pins[k]->GetRect(1.0f);
-        size_t at = 0;
-        while (at < places.size() &&
-               !(places[at].Y > rect.Y || (places[at].Y == rect.Y && places[at].X > rect.X)))
-            ++at;
-        places.insert(places.begin() + static_cast<std::ptrdiff_t>(at), rect);
-        sortedPins.insert(sortedPins.begin() + static_cast<std::ptrdiff_t>(at), pins[k]);
-        sortedConnectors.insert(sortedConnectors.begin() + static_cast<std::ptrdiff_t>(at),
-                                connectors[k]);
+        const platform::RectF rect = pins[k]->GetRect(1.0f);
+        places.push_back({{key(rect.X), key(rect.Y)}, k});
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b)
+                     {
+                         return a.first.Y < b.first.Y ||
+                                (a.first.Y == b.first.Y && a.first.X < b.first.X);
+                     });
+    std::vector<Pin*> sortedPins;
+    std::vector<Connector*> sortedConnectors;
+    sortedPins.reserve(pins.size());
+    sortedConnectors.reserve(connectors.size());
+    for (const auto& place : places)
+    {
+        sortedPins.push_back(pins[place.second]);
+        sortedConnectors.push_back(connectors[place.second]);
     }
     // Entries without a partner keep their place after the sorted ones.
     for (size_t k = count; k < pins.size(); ++k)
@@ -196,6 +206,8 @@ void CInstCustom::PushFixedInputPinTypes()
 
 void CInstCustom::ResolveInputPinTypes()
 {
+    if (m_readingContent)
+        return;
     size_t count = std::min(m_inputs.size(), m_inputPins.size());
     for (size_t i = 0; i < count; ++i)
     {
@@ -237,6 +249,8 @@ void CInstCustom::ResolveInputPinTypes()
 
 void CInstCustom::ResolveOutputPinTypes()
 {
+    if (m_readingContent)
+        return;
     size_t count = std::min(m_outputs.size(), m_outputPins.size());
     for (size_t i = 0; i < count; ++i)
     {

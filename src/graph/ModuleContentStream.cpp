@@ -115,6 +115,21 @@ void CModuleContent::Load(platform::Archive& archive, int version)
 {
     const LoadNestingLevel level;
     CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    // The owner resolves its pins' types once, when it finishes loading.
+    struct ReadingContent
+    {
+        CInstCustom* module;
+        explicit ReadingContent(CInstCustom* module) : module(module)
+        {
+            if (module != nullptr)
+                module->m_readingContent = true;
+        }
+        ~ReadingContent()
+        {
+            if (module != nullptr)
+                module->m_readingContent = false;
+        }
+    } reading(m_owner);
     int32_t slotCount = archive.Get<uint8_t>();
     if (slotCount == kWideCountMarker && version >= kWideSlotCountVersion)
     {
@@ -161,7 +176,21 @@ void CModuleContent::Load(platform::Archive& archive, int version)
         }
     }
 
-    for (auto slot = emptySlots.rbegin(); slot != emptySlots.rend(); ++slot)
-        m_components.erase(m_components.begin() + static_cast<std::ptrdiff_t>(*slot));
+    // The empty slots go in one pass; the components keep their order.
+    if (!emptySlots.empty())
+    {
+        size_t kept = emptySlots.front();
+        auto empty = emptySlots.begin();
+        for (size_t at = kept; at < m_components.size(); ++at)
+        {
+            if (empty != emptySlots.end() && *empty == at)
+            {
+                ++empty;
+                continue;
+            }
+            m_components[kept++] = m_components[at];
+        }
+        m_components.resize(kept);
+    }
     Renumber();
 }

@@ -18,11 +18,13 @@
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -476,6 +478,126 @@ TEST_F(ModuleStream, SlotCountByteOf255BeforeVersion107IsTheCount)
         EXPECT_EQ(remaining, 0u) << version;
         EXPECT_TRUE(module.m_content->m_components.empty());
     }
+}
+
+// A content record of count slots: each an input pin's record stored under the type code
+// given (138 as the system writes pins, 3 for the Float pin's own type), one grid unit below
+// the last; or an empty slot before each pin when emptyFirst is set.
+Bytes PinSlots(size_t count, uint16_t typeCode, bool emptyFirst)
+{
+    ByteWriter writer;
+    writer << uint8_t{255} << static_cast<int16_t>(emptyFirst ? 2 * count : count);
+    if (emptyFirst)
+        for (size_t k = 0; k < count; ++k)
+            writer << uint16_t{0xFFFF};
+    CInstCustom scratch(1, nullptr, {0, 0}, nullptr);
+    for (size_t k = 0; k < count; ++k)
+    {
+        CInst* pin = CreateInstById(138, &scratch, {2, static_cast<float>(k % 1000)});
+        Bytes record = Save(pin);
+        delete pin;
+        record[0] = static_cast<uint8_t>(typeCode);
+        record[1] = static_cast<uint8_t>(typeCode >> 8);
+        for (uint8_t byte : record)
+            writer << byte;
+    }
+    writer << uint16_t{0};
+    return writer.Get();
+}
+
+struct PinLoadCase
+{
+    const char* name;
+    uint16_t typeCode;
+    bool emptyFirst;
+};
+
+// A module of many input pins loads in time proportional to them, however they are stored:
+// each pin of a preset type once resolved the types of every pin before it, the pins' order
+// was an insertion sort, and the empty slots of a record were erased one by one.
+TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
+{
+    const PinLoadCase cases[] = {{"pins as written", 138, false},
+                                 {"Float pins", 3, false},
+                                 {"empty slots first", 138, true}};
+    for (const PinLoadCase& c : cases)
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                auto bytes = std::make_shared<Bytes>(PinSlots(count, c.typeCode, c.emptyFirst));
+                // Nested, as a module inside a schematic is: its pins resolve against its parent.
+                auto module =
+                    std::make_shared<CInstCustom>(1, m_holder, platform::PointF{0, 0}, nullptr);
+                return [bytes, module, count]
+                {
+                    uint64_t remaining = 1;
+                    LoadContent(*module, *bytes, 170, &remaining);
+                    module->FinishLoadingPins();
+                    EXPECT_EQ(remaining, 0u);
+                    EXPECT_EQ(module->m_inputs.size(), count);
+                    EXPECT_EQ(module->m_content->m_components.size(), count);
+                };
+            },
+            1000);
+        EXPECT_LT(growth, kMostLinearGrowth) << c.name;
+    }
+}
+
+// A stored module of many links into one input loads in time proportional to them: the
+// input's list was sorted again for every link added.
+TEST_F(ModuleStream, ManyLinksIntoOneInputLoadInTimeProportionalToThem)
+{
+    const ScopedTestFactory factory;
+    const double growth = WorkGrowth(
+        [&](size_t count) -> std::function<void()>
+        {
+            ByteWriter writer;
+            writer << uint8_t{2};
+            for (int i = 0; i < 2; ++i)
+                writer << static_cast<uint16_t>(kTestTypeId) << uint16_t{1} << uint16_t{2}
+                       << std::string("c") << 0.5f;
+            writer << static_cast<uint16_t>(count);
+            for (size_t k = 0; k < count; ++k)
+                writer << uint8_t{0} << uint16_t{0} << uint8_t{0} << uint16_t{1} << uint8_t{0}
+                       << uint8_t{0} << static_cast<uint8_t>(std::min<size_t>(k, 255)) << false
+                       << false;
+            auto bytes = std::make_shared<Bytes>(writer.Get());
+            auto module =
+                std::make_shared<CInstCustom>(1, nullptr, platform::PointF{0, 0}, nullptr);
+            return [bytes, module, count]
+            {
+                uint64_t remaining = 1;
+                LoadContent(*module, *bytes, 170, &remaining);
+                EXPECT_EQ(remaining, 0u);
+                ASSERT_EQ(module->m_content->m_components.size(), 2u);
+                EXPECT_EQ(module->m_content->m_components[1]->GetInput(0)->m_links.size(), count);
+            };
+        },
+        1000);
+    EXPECT_LT(growth, kMostLinearGrowth);
+}
+
+TEST_F(ModuleStream, PinsTakeTheOrderOfTheirPlacesAfterTheLoad)
+{
+    auto* module = new CInstCustom(1, m_holder, {0, 0}, nullptr);
+    m_holder->m_content->AddComponent(module);
+    CInst* low = AddComponent(module, 138, 2, 20, "low");
+    CInst* right = AddComponent(module, 3, 9, 4, "right");
+    CInst* left = AddComponent(module, 138, 2, 4, "left");
+    CInst* same = AddComponent(module, 138, 2, 4, "same");
+    module->FinishLoadingPins();
+    std::unique_ptr<CInst> loaded = Load(Save(module), 170, m_holder);
+    ASSERT_NE(loaded, nullptr);
+    std::vector<std::string> labels;
+    for (CInstAllIn* pin : AsModule(loaded)->m_inputPins)
+        labels.push_back(pin->GetLabel());
+    EXPECT_EQ(labels, (std::vector<std::string>{"left", "same", "right", "low"}));
+    EXPECT_EQ(AsModule(loaded)->m_inputs[2]->GetType(), kCtFloat);
+    (void)low;
+    (void)right;
+    (void)left;
+    (void)same;
 }
 
 // Two test components, then two links into input 0 of the second from outputs 0 and 1 of

@@ -8,21 +8,32 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
 
-bool IsItem(const CInstHandle& component, const std::vector<CInstHandle>& items)
+// The components of the items, for lookups that cost the same however many items there are.
+std::unordered_set<const CInst*> ItemComponents(const std::vector<CInstHandle>& items)
 {
-    return !component.IsNull() && IndexOfHandle(component, items) >= 0;
+    std::unordered_set<const CInst*> components;
+    components.reserve(items.size());
+    for (const CInstHandle& item : items)
+        if (!item.IsNull())
+            components.insert(item.Get());
+    return components;
 }
 
 template <typename Keep>
 std::vector<CLinkHandle> FilterLinksOfItems(const std::vector<CInstHandle>& items, Keep keep)
 {
+    const std::unordered_set<const CInst*> components = ItemComponents(items);
+    const auto isItem = [&components](const CInstHandle& component)
+    { return !component.IsNull() && components.count(component.Get()) != 0; };
     std::vector<CLinkHandle> result;
     for (const CLinkHandle& link : CollectLinksOfItems(items))
-        if (keep(IsItem(link.GetOutComponent(), items), IsItem(link.GetInComponent(), items)))
+        if (keep(isItem(link.GetOutComponent()), isItem(link.GetInComponent())))
             result.push_back(link);
     return result;
 }
@@ -63,9 +74,10 @@ void AppendMatches(CInstWirelessOut* sender, const std::vector<CInstWirelessIn*>
 std::vector<CLinkHandle> CollectLinksOfItems(const std::vector<CInstHandle>& items)
 {
     std::vector<CLinkHandle> result;
+    std::unordered_set<const CLink*> seen;
     for (const CInstHandle& item : items)
         for (const CLinkHandle& link : item.GetLinks(true, true))
-            if (IndexOfLink(link, result) < 0)
+            if (seen.insert(link.Get()).second)
                 result.push_back(link);
     return result;
 }
@@ -115,10 +127,15 @@ std::vector<CInstHandle> CloneItemsInto(const std::vector<CInstHandle>& items,
         if (!copies.back().IsNull())
             made.push_back(copies.back());
     }
+    // The first place of each item, as a search of the items finds it.
+    std::unordered_map<const CInst*, size_t> places;
+    places.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        places.emplace(items[i].Get(), i);
     for (const CLinkHandle& link : CollectInternalLinks(items))
     {
-        const CInstHandle& from = copies[size_t(IndexOfHandle(link.GetOutComponent(), items))];
-        const CInstHandle& to = copies[size_t(IndexOfHandle(link.GetInComponent(), items))];
+        const CInstHandle& from = copies[places.at(link.GetOutComponent().Get())];
+        const CInstHandle& to = copies[places.at(link.GetInComponent().Get())];
         if (from.IsNull() || to.IsNull())
             continue;
         CLinkHandle copy(from.LinkTo(link.GetOutIndex(), to, link.GetInIndex(), false,

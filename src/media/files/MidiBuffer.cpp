@@ -28,6 +28,16 @@ const CMidiBuffer::CEntry* CMidiBuffer::Insert(double time, CMidiMessage message
     return &entry;
 }
 
+namespace
+{
+
+uint16_t NoteKey(const CMidiMessage& message)
+{
+    return uint16_t((message.GetByte(0) & 0x0F) * 256 + message.GetByte(1));
+}
+
+} // namespace
+
 const CMidiBuffer::CEntry* CMidiBuffer::Add(double time, CMidiMessage message)
 {
     if (message.IsEmpty())
@@ -37,23 +47,20 @@ const CMidiBuffer::CEntry* CMidiBuffer::Add(double time, CMidiMessage message)
         const uint8_t note = message.GetByte(1);
         m_lowestNote = std::min(m_lowestNote, note);
         m_highestNote = std::max(m_highestNote, note);
+        const uint16_t key = NoteKey(message);
         const CEntry* entry = Insert(time, std::move(message));
-        m_openNotes.push_back(entry);
+        m_openNotes[key].push_back({m_openSerial++, entry});
+        ++m_openCount;
         return entry;
     }
     if (message.IsNoteOff())
     {
-        const uint8_t channel = message.GetByte(0) & 0x0F;
-        const uint8_t note = message.GetByte(1);
-        const auto open = std::find_if(m_openNotes.begin(), m_openNotes.end(),
-                                       [&](const CEntry* on) {
-                                           return (on->m_message.GetByte(0) & 0x0F) == channel &&
-                                                  on->m_message.GetByte(1) == note;
-                                       });
-        if (open == m_openNotes.end())
+        const auto open = m_openNotes.find(NoteKey(message));
+        if (open == m_openNotes.end() || open->second.empty())
             return nullptr;
-        const CEntry* noteOn = *open;
-        m_openNotes.erase(open);
+        const CEntry* noteOn = open->second.front().entry;
+        open->second.pop_front();
+        --m_openCount;
         const CEntry* entry = Insert(time, std::move(message));
         entry->m_partner = noteOn;
         noteOn->m_partner = entry;
@@ -64,15 +71,22 @@ const CMidiBuffer::CEntry* CMidiBuffer::Add(double time, CMidiMessage message)
 
 void CMidiBuffer::CloseOpenNotes(double time)
 {
-    for (const CEntry* noteOn : m_openNotes)
+    std::vector<OpenNote> open;
+    open.reserve(m_openCount);
+    for (const auto& [key, notes] : m_openNotes)
+        open.insert(open.end(), notes.begin(), notes.end());
+    std::sort(open.begin(), open.end(),
+              [](const OpenNote& a, const OpenNote& b) { return a.serial < b.serial; });
+    for (const OpenNote& note : open)
     {
-        const CMidiMessage& on = noteOn->m_message;
+        const CMidiMessage& on = note.entry->m_message;
         const CEntry* entry = Insert(
             time, CMidiMessage::FromShortMessage(0x80 | (on.GetByte(0) & 0x0F), on.GetByte(1), 0));
-        entry->m_partner = noteOn;
-        noteOn->m_partner = entry;
+        entry->m_partner = note.entry;
+        note.entry->m_partner = entry;
     }
     m_openNotes.clear();
+    m_openCount = 0;
 }
 
 bool CMidiBuffer::SetLength(double length)

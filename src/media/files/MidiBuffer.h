@@ -6,8 +6,10 @@
 #include "engine/MidiMessage.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class CMidiBuffer
@@ -67,7 +69,7 @@ public:
     double GetLength() const { return m_length; }
     uint8_t GetLowestNote() const { return m_lowestNote; }
     uint8_t GetHighestNote() const { return m_highestNote; }
-    size_t GetOpenNoteCount() const { return m_openNotes.size(); }
+    size_t GetOpenNoteCount() const { return m_openCount; }
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     const_iterator begin() const { return m_entries.begin(); }
@@ -81,6 +83,16 @@ private:
     Entries m_entries;
     uint8_t m_lowestNote = 127;
     uint8_t m_highestNote = 0;
-    std::vector<const CEntry*> m_openNotes;
+    // The open note-ons of each channel and note (channel × 256 + note), oldest first, each
+    // with its place in the order of all note-ons: a note-off finds its note-on at once, and
+    // the notes still open close in the order they opened.
+    struct OpenNote
+    {
+        uint64_t serial;
+        const CEntry* entry;
+    };
+    std::unordered_map<uint16_t, std::deque<OpenNote>> m_openNotes;
+    size_t m_openCount = 0;
+    uint64_t m_openSerial = 0;
     double m_length = 0.0;
 };

@@ -604,21 +604,40 @@ void CInstRubyEdit::ClearWatches()
 namespace
 {
 
-// Keeps the text's last lines: cut just after the (lines + 1)-th line feed from the end.
-void KeepLastLines(std::string& text, int32_t lines)
+// The most bytes the console keeps, whatever its line limit: text without line feeds is cut too.
+constexpr size_t kMaxConsoleBytes = size_t(1) << 20;
+
+// Keeps the text's last lines, cut just after the (lines + 1)-th line feed from the end (a
+// limit of 0 or less keeps nothing), and at most its last kMaxConsoleBytes bytes, from the
+// start of a character. feeds counts the text's line feeds and is kept up to date; the cut
+// reads only what it removes.
+void KeepLastLines(std::string& text, size_t& feeds, int32_t lines)
 {
     if (lines <= 0)
     {
         text.clear();
+        feeds = 0;
         return;
     }
-    int32_t feeds = 0;
-    for (size_t i = text.size(); i-- > 0;)
-        if (text[i] == '\n' && ++feeds == lines + 1)
+    size_t cut = 0;
+    for (size_t drop = feeds > size_t(lines) ? feeds - size_t(lines) : 0; drop > 0; ++cut)
+        if (text[cut] == '\n')
         {
-            text.erase(0, i + 1);
-            return;
+            --drop;
+            --feeds;
         }
+    if (text.size() - cut > kMaxConsoleBytes)
+    {
+        // Not inside a character, nor between a carriage return and its line feed.
+        size_t start = text.size() - kMaxConsoleBytes;
+        while (start < text.size() &&
+               ((static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 || text[start] == '\n'))
+            ++start;
+        feeds -= size_t(std::count(text.begin() + std::ptrdiff_t(cut),
+                                   text.begin() + std::ptrdiff_t(start), '\n'));
+        cut = start;
+    }
+    text.erase(0, cut);
 }
 
 } // namespace
@@ -639,7 +658,8 @@ void CInstRubyEdit::AppendConsoleText(const std::string& text)
     }
     std::lock_guard lock(m_textLock);
     m_consoleText += lines;
-    KeepLastLines(m_consoleText, m_maxConsoleLines);
+    m_consoleFeeds += size_t(std::count(lines.begin(), lines.end(), '\n'));
+    KeepLastLines(m_consoleText, m_consoleFeeds, m_maxConsoleLines);
     m_textsChanged = true;
 }
 
@@ -647,6 +667,7 @@ void CInstRubyEdit::ClearConsole()
 {
     std::lock_guard lock(m_textLock);
     m_consoleText.clear();
+    m_consoleFeeds = 0;
     m_textsChanged = true;
 }
 
@@ -664,7 +685,7 @@ void CInstRubyEdit::SetConsoleLineLimit(int32_t lines)
     lines = std::clamp(lines, 0, kMaximumConsoleLines);
     if (lines < m_maxConsoleLines)
     {
-        KeepLastLines(m_consoleText, lines);
+        KeepLastLines(m_consoleText, m_consoleFeeds, lines);
         m_textsChanged = true;
     }
     m_maxConsoleLines = lines;

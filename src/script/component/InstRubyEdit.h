@@ -544,6 +544,8 @@ private:
     int32_t m_errorLine = -1;
     std::map<std::string, std::string> m_watches;
     std::string m_consoleText;
+    // The line feeds in m_consoleText, so that a write costs what it adds and cuts.
+    size_t m_consoleFeeds = 0;
     int32_t m_maxConsoleLines = 10;
     bool m_textsChanged = true;
     // A status pane repaint is queued and has not run (any thread sets it, the GUI pass

@@ -15,8 +15,12 @@
 #include "primitives/flow/InstAllChanged.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -187,6 +191,39 @@ TEST_F(PlacingTest, MovingItemsMovesTheirInnerBendPointsAndThePlacementPoint)
     const platform::RectF bounds = canvas.GetItemsBounds({a, b}, false, false, false);
     EXPECT_EQ(canvas.GetPlacementPoint(),
               (platform::PointF{(bounds.X + bounds.Width) / 8 + 4, bounds.Y / 8}));
+}
+
+// Dragging a selection of many linked components costs in proportion to them: the links
+// inside the selection were once collected by searching the items and the links found so far
+// for every link.
+TEST_F(PlacingTest, MovingManyLinkedItemsCostsInProportionToThem)
+{
+    const double growth = WorkGrowth(
+        [&](size_t count) -> std::function<void()>
+        {
+            CInstCustom* holder = s.AddModule();
+            CInstHandle(holder).SetZoom(8);
+            auto items = std::make_shared<std::vector<CInstHandle>>();
+            for (size_t k = 0; k < count; ++k)
+            {
+                CInst* component =
+                    CreateInstById(kPlainTypeId, holder, {float(4 + k % 100), float(4 + k / 100)});
+                holder->m_content->AddComponent(component);
+                const CInstHandle made(component);
+                for (int number = 0; number < made.GetConnectorCount(); ++number)
+                    made.SetConnectorType(number, kCtFloat);
+                if (!items->empty())
+                    Join(items->back(), made);
+                items->push_back(made);
+            }
+            return [this, items, count]
+            {
+                EXPECT_EQ(CollectInternalLinks(*items).size(), count - 1);
+                EXPECT_TRUE(canvas.MoveItems(*items, {8, 0}));
+            };
+        },
+        1000);
+    EXPECT_LT(growth, kMostLinearGrowth);
 }
 
 TEST_F(PlacingTest, ItemsThatCannotMoveLeaveThePlacementPoint)

@@ -5,12 +5,15 @@
 #include "media/files/MidiFileScanner.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -131,6 +134,57 @@ TEST(MidiFile, NotesAreClosedAtTheTracksEndAndStrayNoteOffsDropped)
     EXPECT_EQ(HexMessages(*file->m_tracks[0]),
               (std::vector<std::string>{"903C64", "FF2F00", "803C00"}));
     EXPECT_EQ(file->m_tracks[0]->GetOpenNoteCount(), 0u);
+}
+
+// A file of overlapping notes reads in time proportional to its events: every note of one
+// pitch starts before the first ends, so each note-off pairs with the oldest open note; and
+// open notes of many pitches are closed at the track's end. Pairing once searched and erased
+// within every open note, so four times the notes took sixteen times as long.
+TEST(MidiFile, OverlappingNotesReadInTimeProportionalToThem)
+{
+    const auto track = [](size_t notes, bool closed)
+    {
+        SmfBytes bytes;
+        for (size_t k = 0; k < notes; ++k)
+            AppendSmf(bytes, {0x00, 0x90, uint8_t(closed ? 60 : k % 128), 100});
+        if (closed)
+            for (size_t k = 0; k < notes; ++k)
+                AppendSmf(bytes, {0x00, 0x80, 60, 0});
+        AppendSmf(bytes, {0x01, 0xFF, 0x2F, 0x00});
+        return SmfFileOf({bytes});
+    };
+    for (bool closed : {true, false})
+    {
+        const double growth = WorkGrowth(
+            [&](size_t notes) -> std::function<void()>
+            {
+                auto bytes = std::make_shared<SmfBytes>(track(notes, closed));
+                return [bytes, notes]
+                {
+                    const auto file = ParseSmf(*bytes);
+                    ASSERT_TRUE(file);
+                    EXPECT_EQ(file->m_tracks[0]->size(), 2 * notes + 1);
+                    EXPECT_EQ(file->m_tracks[0]->GetOpenNoteCount(), 0u);
+                };
+            },
+            20000);
+        EXPECT_LT(growth, kMostLinearGrowth) << (closed ? "note-offs" : "closed at the end");
+    }
+}
+
+TEST(MidiFile, NotesOpenAtTheEndCloseInTheOrderTheyOpened)
+{
+    SmfBytes track;
+    AppendSmf(track, {0x00, 0x91, 70, 100});
+    AppendSmf(track, {0x00, 0x90, 60, 100});
+    AppendSmf(track, {0x00, 0x91, 50, 100});
+    AppendSmf(track, {0x00, 0x81, 70, 0});
+    AppendSmf(track, {0x60, 0xFF, 0x2F, 0x00});
+    const auto file = ParseSmf(SmfFileOf({track}));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(HexMessages(*file->m_tracks[0]),
+              (std::vector<std::string>{"914664", "903C64", "913264", "814600", "FF2F00", "803C00",
+                                        "813200"}));
 }
 
 TEST(MidiFile, LongMetaAndSystemExclusiveEventsTakeTheirLengthFromTheirQuantity)

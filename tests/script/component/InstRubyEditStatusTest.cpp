@@ -2,6 +2,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "support/WorkGrowth.h"
 
 namespace
 {
@@ -53,6 +54,46 @@ TEST_F(ScriptStatusTest, TheImageAndTheConsoleHaveUpperLimits)
     Render(script);
     EXPECT_EQ(script->GetStatusImage(), image);
     EXPECT_EQ(RunAs(script, "console.maxLines = 2**31 - 1; console.maxLines"), "10000");
+}
+
+// Each write to the console costs what it adds: the console once read its whole text back
+// on every write, and kept text without line feeds whole, however long it grew.
+TEST_F(ScriptStatusTest, ConsoleWritesCostWhatTheyAddAndLongTextIsCut)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    const std::string piece(16, 'x');
+    const double growth = WorkGrowth(
+        [&](size_t writes) -> std::function<void()>
+        {
+            script->ClearConsole();
+            return [script, writes, &piece]
+            {
+                for (size_t k = 0; k < writes; ++k)
+                    script->AppendConsoleText(piece);
+            };
+        },
+        4000);
+    EXPECT_LT(growth, kMostLinearGrowth);
+
+    // Text without a line feed keeps its last MiB, from the start of a character.
+    script->ClearConsole();
+    const size_t most = size_t(1) << 20;
+    script->AppendConsoleText("\xC3\xA9" + std::string(most - 1, 'a'));
+    EXPECT_EQ(script->GetConsoleText(), std::string(most - 1, 'a'));
+    script->AppendConsoleText(std::string(2 * most, 'b') + "end");
+    const std::string kept = script->GetConsoleText();
+    EXPECT_EQ(kept.size(), most);
+    EXPECT_TRUE(kept.starts_with("bbb"));
+    EXPECT_TRUE(kept.ends_with("bend"));
+
+    // Lines still count from the end: with a limit of 3, the last three of five.
+    script->ClearConsole();
+    EXPECT_EQ(RunAs(script, "console.maxLines = 3; console.maxLines"), "3");
+    for (const char* line : {"one\n", "two\n", "three\nfour", "\nfive\n"})
+        script->AppendConsoleText(line);
+    EXPECT_EQ(script->GetConsoleText(), "three\r\nfour\r\nfive\r\n");
+    script->SetConsoleLineLimit(1);
+    EXPECT_EQ(script->GetConsoleText(), "five\r\n");
 }
 
 TEST_F(ScriptStatusTest, AnErrorHidesTheOtherTextsAndBlocksAreSeparated)

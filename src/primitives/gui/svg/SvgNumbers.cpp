@@ -463,11 +463,9 @@ SvgMatrix ParseTransform(std::string_view text)
         size_t end = 0;
         const std::vector<float> numbers =
             ReadTransformArguments(text, pos + std::strlen(kTransformItems[item].name), end);
+        // Without a "(" and a ")" after it here, no later item has them either.
         if (end == std::string_view::npos)
-        {
-            ++pos;
-            continue;
-        }
+            break;
         SvgMatrix itemMatrix;
         if (MakeItemMatrix(item, numbers, itemMatrix))
             transform = Multiply(itemMatrix, transform);

@@ -2,11 +2,14 @@
 #include "primitives/gui/svg/SvgNumbers.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/CommaLocale.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace svg_parser_test
@@ -193,6 +196,33 @@ INSTANTIATE_TEST_SUITE_P(
                       TransformCase{"rotate(90 1)", 1, 1}, TransformCase{"scale()", 1, 1},
                       TransformCase{"translate", 1, 1}, TransformCase{"translate(5", 1, 1},
                       TransformCase{"bogus(7) translate(1e1,-1.5e0)", 11, -0.5f}));
+
+// A transform list reads in time proportional to its text, also when its names lack their
+// parentheses: each such name once searched the rest of the attribute for them.
+TEST(SvgParser, TransformListsWithoutParenthesesReadInTimeProportionalToThem)
+{
+    for (const char* item : {"matrix", "scale(", "rotate)"})
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                std::string list;
+                for (size_t k = 0; k < count; ++k)
+                    list += item;
+                auto body =
+                    std::make_shared<std::string>("<g transform='translate(1) " + list +
+                                                  "'><rect width='5' height='5' fill='red'/></g>");
+                return [body]
+                {
+                    auto image = ParseBody(*body);
+                    ASSERT_NE(image, nullptr);
+                    ASSERT_EQ(image->shapes.size(), 1u);
+                };
+            },
+            50000);
+        EXPECT_LT(growth, kMostLinearGrowth) << item;
+    }
+}
 
 TEST(SvgParser, ATransformScalesTheStrokeWidth)
 {
@@ -524,7 +554,7 @@ TEST(SvgParser, ManyShapesShareTheStopsOfOneLargeGradient)
     EXPECT_EXIT(
         {
             LimitAddressSpaceGrowth(size_t(512) << 20);
-            auto image = ParseBody(body);
+            auto image = svg_parser_test::ParseBody(body);
             bool shared = image->shapes.size() == size_t(kShapes);
             for (const CSvgShape& shape : image->shapes)
                 shared = shared && shape.fill.gradient &&
