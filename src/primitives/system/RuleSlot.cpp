@@ -83,19 +83,24 @@ std::atomic<int64_t> g_parseTimeLimitMilliseconds{CRuleSlot::kDefaultParseTimeLi
 thread_local ParseBudget* t_budget = nullptr;
 
 // False, for good, once the parse on this thread has spent its steps or run past its deadline.
-bool SpendStep()
+// Entering a slot is one step; work that grows with the text (a match handed to an action,
+// white space skipped, a long literal, slots walked back over) costs a step more for every
+// kBytesPerStep it touches, so that the budget bounds the whole parse, not only its slots.
+constexpr size_t kBytesPerStep = 256;
+bool SpendSteps(uint64_t steps)
 {
     ParseBudget* budget = t_budget;
     if (budget == nullptr)
         return true;
     if (budget->exhausted != ParseBudget::Exhausted::kNo)
         return false;
-    if (budget->stepsLeft == 0)
+    if (budget->stepsLeft < steps)
     {
+        budget->stepsLeft = 0;
         budget->exhausted = ParseBudget::Exhausted::kSteps;
         return false;
     }
-    --budget->stepsLeft;
+    budget->stepsLeft -= steps;
     if (budget->stepsToCheck-- == 0)
     {
         budget->stepsToCheck = kStepsPerClockCheck;
@@ -103,6 +108,25 @@ bool SpendStep()
             budget->exhausted = ParseBudget::Exhausted::kTime;
     }
     return budget->exhausted == ParseBudget::Exhausted::kNo;
+}
+
+bool SpendStep()
+{
+    return SpendSteps(1);
+}
+
+// The steps for work over so many bytes beyond what a step covers; false once spent.
+bool SpendWork(size_t bytes)
+{
+    return bytes < kBytesPerStep || SpendSteps(bytes / kBytesPerStep);
+}
+
+// Skips the white space before a primitive (the scanner's skipper) and pays for it.
+template <typename ScannerT> bool SkipAndSpend(const ScannerT& scan)
+{
+    const char* before = scan.first;
+    scan.at_end();
+    return SpendWork(size_t(scan.first - before));
 }
 
 // The slots a parse from root can reach, root included.
@@ -149,10 +173,14 @@ struct SlotParser : sc::parser<SlotParser>
         const size_t depth = outer != nullptr ? outer->depth + 1 : 1;
         if (depth > kMaxSlotNesting || !SpendStep())
             return scan.no_match();
+        size_t walked = 0;
         for (const ActiveSlot* active = outer; active != nullptr && active->at == scan.first;
-             active = active->outer)
+             active = active->outer, ++walked)
             if (active->slot == slot.get())
                 return scan.no_match();
+        // A walk back over many slots entered at this place costs as a long text does.
+        if (!SpendWork(walked * (kBytesPerStep / 16)))
+            return scan.no_match();
         const ActiveSlot self{slot.get(), scan.first, outer, depth};
         struct Leave
         {
@@ -183,6 +211,8 @@ struct LiteralParser : sc::parser<LiteralParser>
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
+        if (!SkipAndSpend(scan) || !SpendWork(text->size()))
+            return scan.no_match();
         const char* begin = text->c_str();
         return sc::strlit<const char*>(begin, begin + text->size()).parse(scan);
     }
@@ -205,7 +235,7 @@ struct SignedRangeParser : sc::parser<SignedRangeParser>
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
-        if (scan.at_end()) // skips the white space before the character
+        if (!SkipAndSpend(scan) || scan.at_end())
             return scan.no_match();
         char c = *scan;
         if (c < lowest || c > highest)
@@ -237,10 +267,12 @@ template <typename SubjectT> struct ReportingParser : sc::parser<ReportingParser
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
-        scan.at_end(); // skips the white space before the subject
+        if (!SkipAndSpend(scan))
+            return scan.no_match();
         const char* start = scan.first;
         auto hit = subject.parse(scan);
-        if (!hit)
+        // The match is read (a number's digits) and copied for the action.
+        if (!hit || !SpendWork(size_t(scan.first - start)))
             return scan.no_match();
         if (onMatch)
             onMatch(std::string(start, scan.first));
@@ -268,7 +300,7 @@ struct CharClassParser : sc::parser<CharClassParser>
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
-        if (scan.at_end()) // skips the white space before the character
+        if (!SkipAndSpend(scan) || scan.at_end())
             return scan.no_match();
         const unsigned char c = static_cast<unsigned char>(*scan);
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -462,10 +494,17 @@ bool CRuleSlot::ParseWhole(const std::string& text) const
     while (first != last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
     RuleScanner scan(first, last);
+    // A parse started by an action of another parse pays for reading its text and finding its
+    // rules from the other's budget, which it shares with its deadline: the outer parse's
+    // budget bounds the nested ones, however many its actions start.
+    const bool nested = t_budget != nullptr;
+    if (nested && !SpendWork(text.size()))
+        return false;
     const size_t rules = CountReachableSlots(m_slot.get());
+    if (nested && !SpendSteps(rules))
+        return false;
     const uint64_t steps = StepsFor(size_t(last - first), rules);
-    // A parse started by an action of another parse has a nesting chain of its own, and
-    // shares the other's budget and deadline, adding its own steps.
+    // Every parse has a nesting chain of its own.
     struct Fresh
     {
         const ActiveSlot* outer = t_innermostSlot;
@@ -475,10 +514,7 @@ bool CRuleSlot::ParseWhole(const std::string& text) const
         {
             t_innermostSlot = nullptr;
             if (outerBudget != nullptr)
-            {
-                outerBudget->stepsLeft += std::min(steps, ~outerBudget->stepsLeft);
                 return;
-            }
             budget.stepsLeft = steps;
             budget.deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(g_parseTimeLimitMilliseconds.load());

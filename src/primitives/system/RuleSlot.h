@@ -62,15 +62,17 @@ public:
     // Skips leading white space, then runs the slot's parser over text (up to its first NUL);
     // true when it matched and stopped exactly at the end. A parse that enters more slots than
     // its budget of steps, or (a last resort) runs longer than the time limit, ends without a
-    // match and is logged; a parse started by an action of another shares that one's budget,
-    // to which it adds its own steps.
+    // match and is logged; a parse started by an action of another spends that one's budget
+    // (the outer parse's budget bounds all the work its actions start). Besides the slots
+    // entered, the budget pays for the text the parse reads again: white space skipped, long
+    // literals, matches handed to actions.
     bool ParseWhole(const std::string& text) const;
 
     // A parse's budget: so many slots entered for each character of the text (and one more)
     // and each slot its parser can reach, and never fewer than the least. Work, not time, ends a
     // parse, so that a text gets the same answer however busy the machine is.
     static constexpr uint64_t kParseStepsPerCharacterAndRule = 256;
-    static constexpr uint64_t kLeastParseSteps = uint64_t(1) << 20;
+    static constexpr uint64_t kLeastParseSteps = uint64_t(1) << 16;
     // The last resort for a budget of steps that a large grammar over a long text makes too
     // long to wait for: far longer than any parse within its budget takes on a busy machine.
     static constexpr int64_t kDefaultParseTimeLimitMilliseconds = 10000;

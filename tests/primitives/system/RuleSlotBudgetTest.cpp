@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,9 +61,62 @@ TEST(RuleSlotBudget, TheBacktrackingRegressionEndsAsAFailedMatchWithALogLine)
     CapturedLog log;
     EXPECT_FALSE(grammar.slots[0].ParseWhole(grammar.text));
     // Three rules over 22 characters: the least budget.
-    EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than 1048576 times over a "
+    EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than 65536 times over a "
                         "text of 22 characters with 3 rules"),
               1u);
+}
+
+// Two grammars of five rules over texts of 13 and 21 characters that recurse through an
+// action and backtrack: each ends at the least budget, which the slots entered, the matches
+// handed to the action and the white space read again all spend.
+TEST(RuleSlotBudget, TheRegressionsOfActionsBacktrackingEndAtTheLeastBudget)
+{
+    struct Case
+    {
+        const char* file;
+        size_t characters;
+        size_t rules;
+    };
+    for (const Case& c : {Case{"rules-budget-passed-34-bytes.bin", 13, 5},
+                          Case{"rules-budget-passed-42-bytes.bin", 21, 3}})
+    {
+        const std::vector<uint8_t> input = RegressionInput(c.file);
+        ASSERT_FALSE(input.empty()) << c.file;
+        rulebytes::RuleGrammar grammar;
+        rulebytes::ReadRuleGrammar(input.data(), input.size(), grammar);
+        TimeLimit limit(kHour);
+        CapturedLog log;
+        EXPECT_FALSE(grammar.slots[0].ParseWhole(grammar.text));
+        EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than 65536 times over a "
+                            "text of " +
+                            std::to_string(c.characters) + " characters with " +
+                            std::to_string(c.rules) + " rules"),
+                  1u)
+            << c.file;
+    }
+}
+
+// Parses that actions start spend the outer parse's budget and add none: a thousand letters,
+// each starting a parse of ten thousand letters that matches, end when the outer budget is
+// spent, with one log line.
+TEST(RuleSlotBudget, ParsesStartedByActionsCannotOutgrowTheOuterBudget)
+{
+    CRuleSlot letter, letters;
+    letter.SetRange('a', 'z', nullptr);
+    letters.SetOneOrMore(letter);
+    const std::string longText(10000, 'a');
+    int matched = 0;
+    CRuleSlot action, outer;
+    action.SetAction(
+        letter, [&](const std::string&) { matched += letters.ParseWhole(longText) ? 1 : 0; },
+        nullptr);
+    outer.SetOneOrMore(action);
+    TimeLimit limit(kHour);
+    CapturedLog log;
+    EXPECT_FALSE(outer.ParseWhole(std::string(1000, 'b')));
+    EXPECT_GT(matched, 0);
+    EXPECT_LT(matched, 1000);
+    EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than"), 1u);
 }
 
 TEST(RuleSlotBudget, AGrammarThatEndsWithinTheBudgetAnswersAsBefore)
