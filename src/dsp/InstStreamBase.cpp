@@ -9,6 +9,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
+#include "platform/Log.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 #include "streams/MonoSoundProcess.h"
@@ -118,22 +119,39 @@ void CInstStreamBase::UseOrCompileCode(const std::string& name, const std::strin
     ReplaceCode(CloneNamedCode(name, source));
 }
 
+void CInstStreamBase::ChangeErrorFlag(bool& flag, bool value)
+{
+    if (flag == value)
+        return;
+    const bool before = HasError();
+    flag = value;
+    const bool now = HasError();
+    if (now == before || m_parent == nullptr)
+        return;
+    if (now && !m_parent->HasError())
+        m_parent->SetErrorFlag();
+    else if (!now && m_parent->HasError())
+        m_parent->UpdateErrorFlag(true);
+}
+
 void CInstStreamBase::SetError()
 {
-    if (m_error)
-        return;
-    m_error = true;
-    if (m_parent != nullptr && !m_parent->HasError())
-        m_parent->SetErrorFlag();
+    ChangeErrorFlag(m_error, true);
 }
 
 void CInstStreamBase::ClearError()
 {
-    if (!m_error)
-        return;
-    m_error = false;
-    if (m_parent != nullptr && m_parent->HasError())
-        m_parent->UpdateErrorFlag(true);
+    ChangeErrorFlag(m_error, false);
+}
+
+void CInstStreamBase::SetAssemblyFailed(bool failed)
+{
+    ChangeErrorFlag(m_assemblyFailed, failed);
+}
+
+void CInstStreamBase::SetLayoutRefused(bool refused)
+{
+    ChangeErrorFlag(m_layoutRefused, refused);
 }
 
 void CInstStreamBase::ResolveInputStreamType(int index, int incomingType, int32_t passId,
@@ -185,7 +203,7 @@ void CInstStreamBase::Attach()
 
 void CInstStreamBase::OnDetach()
 {
-    if (m_error && m_parent != nullptr)
+    if (HasError() && m_parent != nullptr)
         m_parent->UpdateErrorFlag(true);
     if (m_code)
         m_code->ForgetUsers();
@@ -210,7 +228,7 @@ void CInstStreamBase::RefreshMemVariable(int32_t passId)
 
 void CInstStreamBase::OnAttach()
 {
-    if (m_error && m_parent != nullptr)
+    if (HasError() && m_parent != nullptr)
         m_parent->SetErrorFlag();
     CInst::OnAttach();
 }
@@ -257,6 +275,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
 
 void CInstStreamBase::AllocateOwnVariables(int32_t& runningOffset)
 {
+    const bool fitted = !IsDataLayoutTooLarge(runningOffset);
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
@@ -265,6 +284,14 @@ void CInstStreamBase::AllocateOwnVariables(int32_t& runningOffset)
         m_code->BindVar(name, runningOffset);
         AdvanceDataLayout(runningOffset, var->GetSize());
     }
+    // The component whose variables pass the bound shows it: the whole section gets no process.
+    const bool refused = fitted && IsDataLayoutTooLarge(runningOffset);
+    if (refused && !m_layoutRefused)
+        platform::Log(platform::Format(
+            "%s: the variables pass the %d bytes a data block holds with those laid out before "
+            "them; the section gets no process",
+            GetName().empty() ? "Stream code" : GetName().c_str(), kMaxDataBlockSize));
+    SetLayoutRefused(refused);
 }
 
 void CInstStreamBase::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,

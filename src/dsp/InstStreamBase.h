@@ -47,6 +47,12 @@ public:
     void SetError();
     // Clears the mark; the parent module checks again whether anything inside still has one.
     void ClearError();
+    // Shown as an error mark too, apart from the code checker's: the code object did not
+    // assemble (a syntax error, or variables no data block holds), or the last layout that
+    // reached the component passed the data block's bound with its variables, so that no
+    // process runs the section.
+    void SetAssemblyFailed(bool failed);
+    void SetLayoutRefused(bool refused);
     // Resolves a generic stream connector against an incoming type (see the .cpp). A declared
     // type of 0 takes the descriptor's. An input relays the resolved type upstream unless the
     // pass id is -1.
@@ -62,7 +68,7 @@ public:
     void Attach() override;
     void OnDetach() override;
     void OnAttach() override;
-    bool HasError() override { return m_error; }
+    bool HasError() override { return m_error || m_assemblyFailed || m_layoutRefused; }
     void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
     void R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
                      int32_t& codePosition, int index) override;
@@ -87,11 +93,16 @@ protected:
     // Lays out the code object's own variables (neither input nor output) from the running
     // offset on.
     void AllocateOwnVariables(int32_t& runningOffset);
+    // Sets one of the error flags; when that changes what HasError answers, marks the modules
+    // above, or lets the parent check again.
+    void ChangeErrorFlag(bool& flag, bool value);
 
     std::unique_ptr<CCompiledCode> m_code;
     std::vector<int32_t> m_inputOffsets;
     std::vector<int32_t> m_outputOffsets;
     bool m_error = false;
+    bool m_assemblyFailed = false;
+    bool m_layoutRefused = false;
 
     // Request guards: the last pass id each request accepted.
     int32_t m_allocatePassId = -1;

@@ -72,6 +72,7 @@ void CInstStreamCode::TakeSourceText()
 {
     m_assemblyText = m_state.text;
     m_pending = m_language == kCodeLanguageDsp;
+    m_translationFailed = false;
 }
 
 const std::string& CInstStreamCode::GetSourceText() const
@@ -88,11 +89,14 @@ std::string CInstStreamCode::GetAssemblyText()
         // still escapes it is one too, and leaves the component usable with an empty text.
         try
         {
-            m_assemblyText = TranslateDspCode(m_assemblyText);
+            DspTranslationResult result;
+            m_assemblyText = TranslateDspCode(m_assemblyText, &result);
+            m_translationFailed = !result.parsed;
         }
         catch (...)
         {
             m_assemblyText.clear();
+            m_translationFailed = true;
         }
     }
     return m_assemblyText;
@@ -105,6 +109,7 @@ void CInstStreamCode::Recompile()
     AudioEngineGuard lock;
     ReplaceCode(nullptr);
     m_code = Assemble(GetAssemblyText(), kTargetX64);
+    SetAssemblyFailed(m_code->m_hasError || m_translationFailed);
     UpdateConnectors(false);
     BindInputVariables(m_code.get());
 }
@@ -404,6 +409,7 @@ void CInstStreamCode::Load(platform::Archive& archive, int version)
     else
     {
         m_code = Assemble(GetAssemblyText(), kTargetX64);
+        SetAssemblyFailed(m_code->m_hasError || m_translationFailed);
         m_announce = true;
     }
     UpdateConnectors(true);

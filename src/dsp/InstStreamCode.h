@@ -140,6 +140,9 @@ private:
     int m_language;
     std::string m_assemblyText;
     bool m_pending = false;
+    // The last translation of the DSP text failed (a syntax error, or an array no data block
+    // holds): the assembly text holds no code, and the component shows an error.
+    bool m_translationFailed = false;
     CMultiLineStateData m_state;
     bool m_announce = true;
     float m_width = 20;

@@ -136,6 +136,9 @@ TEST_P(TypedArrayBound, IsRefusedAsAnErrorAndTheRestSounds)
     EXPECT_EQ(code->GetCode()->m_hasError, IsAssembly(GetParam()));
     EXPECT_TRUE(code->GetCode()->m_vars.empty());
     EXPECT_EQ(code->GetOutput(1), nullptr);
+    // The refusal shows on the component, and on the module that holds it.
+    EXPECT_TRUE(code->HasError());
+    EXPECT_TRUE(schematic.root->HasError());
     EXPECT_EQ(last[0], 0.25f);
     EXPECT_EQ(last[1], 0.0f);
     EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
@@ -185,6 +188,7 @@ TEST_F(DataBlockBoundTest, StoredCodeWhoseArraysTogetherPassTheBoundIsRefused)
     ASSERT_NE(code->GetCode(), nullptr);
     EXPECT_TRUE(code->GetCode()->m_hasError);
     EXPECT_TRUE(code->GetCode()->m_vars.empty());
+    EXPECT_TRUE(code->HasError());
     EXPECT_EQ(last[0], 0.25f);
     EXPECT_EQ(last[1], 0.0f);
 }
@@ -194,6 +198,7 @@ TEST_F(DataBlockBoundTest, LayoutOfManyComponentsPastTheBoundIsRefused)
     // Nine components of 256 MiB each, one after another before channel 2: each fits a data
     // block, together they need 2.25 GiB.
     CInst* previous = nullptr;
+    std::vector<CInstStreamCode*> codes;
     for (int i = 0; i < 9; ++i)
     {
         CInstStreamCode* code = AddCode(
@@ -202,6 +207,7 @@ TEST_F(DataBlockBoundTest, LayoutOfManyComponentsPastTheBoundIsRefused)
         if (previous != nullptr)
             LinkAsEditor(schematic.root, previous, 1, code, 0);
         previous = code;
+        codes.push_back(code);
     }
     LinkAsEditor(schematic.root, previous, 1, output, 1);
     const std::vector<float> last = Render();
@@ -211,6 +217,14 @@ TEST_F(DataBlockBoundTest, LayoutOfManyComponentsPastTheBoundIsRefused)
     EXPECT_EQ(last[0], 0.0f);
     EXPECT_EQ(last[1], 0.0f);
     EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
+    // The component whose variables passed the bound shows it, as a code error shows: the
+    // eighth, laid out after the seven that feed it.
+    std::vector<bool> errors;
+    for (CInstStreamCode* code : codes)
+        errors.push_back(code->HasError());
+    EXPECT_EQ(errors,
+              (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
+    EXPECT_TRUE(schematic.root->HasError());
 }
 
 } // namespace
