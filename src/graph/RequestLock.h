@@ -1,29 +1,37 @@
 #pragma once
-// The lock of a value request that answers from state its component's triggers change under the
-// audio mutex (a stored array, a detector's results, a request's answer): the request takes the
-// audio mutex too, so that it never meets a change of another thread. The audio thread holds it
-// for its block already (it is recursive).
+// How a component's value requests read state that its triggers change under the audio mutex
+// (a stored array, a held value, a text, a detector's results, a request's answer).
 //
-// A thread that paints holds the engine's drawing mutex, which comes after the audio mutex in the
-// lock order: it takes nothing, and reads as a paint reads a single link's array.
+// A thread that does not paint takes the audio mutex for the read (CRequestLock), so that it
+// never meets a change of another thread; the audio thread holds it for its block already (it
+// is recursive). What such a thread is answered by pointer is a copy of its own, kept until it
+// asks again (CThreadAnswers), unless it is the audio thread, which holds the mutex throughout.
+//
+// A paint holds the engine's drawing mutex, which comes after the audio mutex in the lock
+// order: it never waits for the audio mutex and never reads the owner's state without it. It
+// only tries the mutex and, when it has it, copies the state into a copy of its own, which only
+// the holder of the drawing mutex touches; while the mutex is busy it answers the copy an
+// earlier paint took (CThreadAnswers for answers by pointer, CPaintKept for answers by value).
+// A paint never computes what a trigger would.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "graph/PaintCopy.h"
 #include "graph/ThreadRecords.h"
 #include "platform/AudioThread.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 
+// Takes the audio mutex for a request of a thread that does not paint; a paint's takes nothing
+// (it reads only its own copies).
 class CRequestLock
 {
 public:
     // Nothing is taken without an engine: no audio thread reaches the component then.
-    explicit CRequestLock(CSynth* engine)
-        : m_lock(engine != nullptr && !engine->m_redrawMutex.IsHeldByThisThread())
-    {
-    }
+    explicit CRequestLock(CSynth* engine) : m_lock(engine != nullptr && !IsPaintingFor(engine)) {}
 
 private:
     OptionalAudioEngineGuard m_lock;
@@ -42,7 +50,7 @@ public:
     A* Keep(CSynth* engine, A& built)
     {
         using std::swap;
-        if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+        if (IsPaintingFor(engine))
         {
             swap(m_painting, built);
             return &m_painting;
@@ -53,11 +61,13 @@ public:
         return &mine;
     }
 
-    // Answers value, which its owner replaces under the audio mutex: the audio thread, which
+    // Answers value, which its owner changes under the audio mutex: the audio thread, which
     // holds that mutex through its block, reads it where it is; any other thread reads a copy
-    // of its own, kept until it asks again.
+    // of its own, kept until it asks again (a paint's is taken only while the mutex is free).
     A* Answer(CSynth* engine, A& value)
     {
+        if (IsPaintingFor(engine))
+            return Copy(engine, [&value](A& answer) { answer = value; });
         CRequestLock lock(engine);
         if (platform::IsAudioThread())
             return &value;
@@ -65,11 +75,24 @@ public:
         return Keep(engine, copy);
     }
 
+    // Answers the calling thread's own answer, which take(answer) fills from the owner's state
+    // under the audio mutex: a request takes it; a paint only tries it and, while it is busy,
+    // answers what take gave an earlier paint.
+    template <typename Take> A* Copy(CSynth* engine, const Take& take)
+    {
+        if (IsPaintingFor(engine))
+            return &PaintCopy(m_painting, take);
+        CRequestLock lock(engine);
+        A& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
+        take(mine);
+        return &mine;
+    }
+
     // The calling thread's answer, made when it has none; the caller holds the request's lock
     // (or the drawing mutex, for a paint's).
     A& OfThisThread(CSynth* engine)
     {
-        if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+        if (IsPaintingFor(engine))
             return m_painting;
         return RecordOfThisThread(m_byThread, kMostRequestingThreads);
     }
@@ -91,6 +114,25 @@ private:
     A m_painting;
 };
 
+// A request's answer by value, read from state that its owner changes under the audio mutex: a
+// request reads under that mutex; a paint only tries it and, while it is busy, answers what an
+// earlier paint read, kept here (only the holder of the drawing mutex touches it).
+template <typename T> class CPaintKept
+{
+public:
+    // read() gives the answer from the owner's state.
+    template <typename Read> T Read(CSynth* engine, const Read& read)
+    {
+        if (IsPaintingFor(engine))
+            return PaintCopy(m_painting, [&read](T& kept) { kept = read(); });
+        CRequestLock lock(engine);
+        return read();
+    }
+
+private:
+    T m_painting{};
+};
+
 // An answer built from a value that its owner changes under the audio mutex, with the value's
 // version it was built from (0: never built).
 template <typename A> struct CVersionedAnswer
@@ -108,6 +150,14 @@ A* VersionedAnswer(CSynth* engine, CThreadAnswers<CVersionedAnswer<A>>& answers,
     uint64_t built = 0;
     S copy;
     {
+        // A paint reads the source only while it has the mutex; else its earlier answer stands.
+        std::unique_lock<AudioEngineMutex> tried;
+        if (IsPaintingFor(engine))
+        {
+            tried = std::unique_lock<AudioEngineMutex>(GetAudioEngineMutex(), std::try_to_lock);
+            if (!tried.owns_lock())
+                return answers.OfThisThread(engine).answer.get();
+        }
         CRequestLock lock(engine);
         const CVersionedAnswer<A>& mine = answers.OfThisThread(engine);
         built = version;

@@ -6,6 +6,7 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "registry/ConnectorTypes.h"
 
 #include <cstddef>
@@ -145,3 +146,27 @@ public:
 private:
     Holder m_value;
 };
+
+// The calling thread's answer of the array that live() gives under the audio mutex (null for
+// none), which its owner changes under that mutex: the audio thread's is the array itself, any
+// other thread's a copy of its own in answers, kept until it asks again; a paint's is taken
+// only while the mutex is free, else it is the earlier paint's (RequestLock.h).
+template <typename A, typename Live>
+A* ThreadArrayAnswer(CSynth* engine, CThreadAnswers<CArrayValue>& answers, const Live& live)
+{
+    const auto copy = [](CArrayValue& mine, const A* array)
+    {
+        if (array != nullptr)
+            mine.MakeEmpty<A>() = *array;
+        else
+            mine.Free();
+    };
+    if (IsPaintingFor(engine))
+        return answers.Copy(engine, [&](CArrayValue& mine) { copy(mine, live()); })
+            ->template Get<A>();
+    CRequestLock lock(engine);
+    A* array = live();
+    if (array == nullptr || engine == nullptr || platform::IsAudioThread())
+        return array;
+    return answers.Copy(engine, [&](CArrayValue& mine) { copy(mine, array); })->template Get<A>();
+}
