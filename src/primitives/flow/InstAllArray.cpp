@@ -84,7 +84,9 @@ bool CInstAllArray::IsInputLinked(int index)
 
 int32_t CInstAllArray::R2L_GetInt(int32_t, int index)
 {
-    return index == 2 ? static_cast<int32_t>(m_array.Count()) : 0;
+    return index == 2 ? m_paintedCount.Read(GetSynth(), [this]
+                                            { return static_cast<int32_t>(m_array.Count()); })
+                      : 0;
 }
 
 template <typename A>

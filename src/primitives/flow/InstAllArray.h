@@ -36,4 +36,6 @@ private:
     // and put in place under the audio mutex; no array when the input answers none. The array
     // held before is freed once the mutex is released.
     template <typename A> unsigned ReplaceFromInput(int32_t passId);
+
+    CPaintKept<int32_t> m_paintedCount;
 };

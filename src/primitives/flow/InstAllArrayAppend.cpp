@@ -98,18 +98,22 @@ template <typename A> A* CInstAllArrayAppend::Answer(int32_t passId, int index, 
 {
     if (!Serves(index, type))
         return nullptr;
-    if (m_result.Get<A>() == nullptr)
+    // A paint answers the last result as it stands and computes nothing.
+    if (!IsPaintingFor(GetSynth()))
     {
-        m_requestPassId = passId;
-        Recompute(passId);
-    }
-    else if (passId != m_requestPassId)
-    {
-        m_requestPassId = passId;
-        if (passId != m_triggerPassId && IsInTrigger())
+        if (m_result.Get<A>() == nullptr)
+        {
+            m_requestPassId = passId;
             Recompute(passId);
+        }
+        else if (passId != m_requestPassId)
+        {
+            m_requestPassId = passId;
+            if (passId != m_triggerPassId && IsInTrigger())
+                Recompute(passId);
+        }
     }
-    return m_result.Get<A>();
+    return ThreadArrayAnswer<A>(GetSynth(), m_answers, [this] { return m_result.Get<A>(); });
 }
 
 CInst::IntArray* CInstAllArrayAppend::R2L_GetIntArray(int32_t passId, int index)

@@ -38,5 +38,8 @@ private:
     // The join of one array type, made aside (ArrayCopyAside.h) and put in place with a swap;
     // the array held before is freed once the audio mutex is released.
     template <typename A> void Join(int32_t passId, int elementType, CArrayValue::Holder& released);
+    // The calling thread's answer of the result (ThreadArrayAnswer).
     template <typename A> A* Answer(int32_t passId, int index, int type);
+
+    CThreadAnswers<CArrayValue> m_answers;
 };

@@ -50,8 +50,10 @@ void CInstAllArrayGet::FreeArray()
 template <typename E> E CInstAllArrayGet::Answer(int type)
 {
     // A fetch puts the element in place under the audio mutex; the copy is made under it.
-    CRequestLock lock(GetSynth());
-    return m_elementType == type ? Held<E>() : E();
+    const Cell cell =
+        m_paintedCell.Read(GetSynth(), [&] { return m_elementType == type ? m_cell : Cell(); });
+    const E* value = std::get_if<E>(&cell);
+    return value != nullptr ? *value : E();
 }
 
 template <typename E> E CInstAllArrayGet::Held() const

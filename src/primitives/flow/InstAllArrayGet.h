@@ -36,7 +36,7 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
     // Owned by the holder of the audio mutex: a fetch on any thread puts the element in place
-    // under it, and requests copy it under it (a paint copies it as it stands).
+    // under it, and requests copy it under it (a paint's as CPaintKept reads it).
     Cell m_cell;
     bool m_updateAfterLoad = false;
 
@@ -48,4 +48,6 @@ private:
     template <typename E> E Held() const;
     // A copy of the element while the element type is the type; zero or empty otherwise.
     template <typename E> E Answer(int type);
+
+    CPaintKept<Cell> m_paintedCell;
 };

@@ -72,11 +72,8 @@ void CInstAllArrayHistory::FreeArray()
     m_reversed.Free();
 }
 
-template <typename A> A* CInstAllArrayHistory::Answer(int32_t passId, int index)
+template <typename A> A* CInstAllArrayHistory::Live(int32_t passId, int index)
 {
-    // The reversed copy is made here, so two threads' requests must not meet: under the
-    // mutex the triggers hold.
-    CRequestLock lock(GetSynth());
     const A* buffer = m_array.Get<A>();
     if (index != 0 || buffer == nullptr)
         return nullptr;
@@ -95,6 +92,11 @@ template <typename A> A* CInstAllArrayHistory::Answer(int32_t passId, int index)
         return nullptr;
     }
     return m_reversed.Get<A>();
+}
+
+template <typename A> A* CInstAllArrayHistory::Answer(int32_t passId, int index)
+{
+    return ArrayAnswer<A>([&] { return Live<A>(passId, index); });
 }
 
 CInst::IntArray* CInstAllArrayHistory::R2L_GetIntArray(int32_t passId, int index)
@@ -119,21 +121,25 @@ CInst::PointArray* CInstAllArrayHistory::R2L_GetPointArray(int32_t passId, int i
 
 std::string CInstAllArrayHistory::R2L_GetString(int32_t passId, int index)
 {
-    CRequestLock lock(GetSynth());
-    std::string text;
-    VisitArrayType(m_elementType,
-                   [&]<typename A>(std::type_identity<A>)
-                   {
-                       // The answer is the buffer or its reversed cache: its text, no copy.
-                       const A* array = Answer<A>(passId, index);
-                       if (array == nullptr)
-                           text = CArrayValue().Text();
-                       else if (array == m_reversed.Get<A>())
-                           text = m_reversed.Text();
-                       else
-                           text = m_array.Text();
-                   });
-    return text;
+    return m_paintedText.Read(GetSynth(),
+                              [&]
+                              {
+                                  std::string text;
+                                  VisitArrayType(m_elementType,
+                                                 [&]<typename A>(std::type_identity<A>)
+                                                 {
+                                                     // The buffer or its reversed cache: its text,
+                                                     // no copy.
+                                                     const A* array = Live<A>(passId, index);
+                                                     if (array == nullptr)
+                                                         text = CArrayValue().Text();
+                                                     else if (array == m_reversed.Get<A>())
+                                                         text = m_reversed.Text();
+                                                     else
+                                                         text = m_array.Text();
+                                                 });
+                                  return text;
+                              });
 }
 
 template <typename A>

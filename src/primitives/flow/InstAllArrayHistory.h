@@ -36,6 +36,10 @@ protected:
     void FreeArray() override;
 
 private:
+    // What output 0 gives, under the audio mutex: the buffer, or its reversed copy (made here)
+    // while input 3 is true.
+    template <typename A> A* Live(int32_t passId, int index);
+    // The calling thread's answer of it (CInstStoredArray::ArrayAnswer).
     template <typename A> A* Answer(int32_t passId, int index);
     // Whether the trigger changed the buffer or must be answered by output 0.
     template <typename A> bool Change(int index, int64_t length, typename A::value_type value);

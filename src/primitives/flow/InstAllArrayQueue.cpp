@@ -64,9 +64,9 @@ CInstArrayLine::CInstArrayLine(int16_t ownId, int16_t createdAs, CInstCustom* pa
 {
 }
 
-bool CInstArrayLine::AnswersAt(int32_t, int index)
+int CInstArrayLine::ArrayOutput() const
 {
-    return index == kLineArray;
+    return kLineArray;
 }
 
 bool CInstArrayLine::IsInputLinked(int index)
@@ -83,30 +83,33 @@ template <typename E> E CInstArrayLine::Front()
 
 int32_t CInstArrayLine::R2L_GetInt(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == kLineCount)
-        return static_cast<int32_t>(m_array.Count());
-    return index == kLineFront ? Front<int32_t>() : 0;
+        return m_paintedCount.Read(GetSynth(),
+                                   [this] { return static_cast<int32_t>(m_array.Count()); });
+    return index == kLineFront ? m_paintedInt.Read(GetSynth(), [this] { return Front<int32_t>(); })
+                               : 0;
 }
 
 float CInstArrayLine::R2L_GetFloat(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kLineFront ? Front<float>() : 0.0f;
+    return index == kLineFront ? m_paintedFloat.Read(GetSynth(), [this] { return Front<float>(); })
+                               : 0.0f;
 }
 
 platform::PointF CInstArrayLine::R2L_GetPoint(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kLineFront ? Front<platform::PointF>() : platform::PointF();
+    return index == kLineFront
+               ? m_paintedPoint.Read(GetSynth(), [this] { return Front<platform::PointF>(); })
+               : platform::PointF();
 }
 
 std::string CInstArrayLine::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == kLineArray)
-        return m_array.Text();
-    return index == kLineFront ? Front<std::string>() : std::string();
+        return m_paintedText.Read(GetSynth(), [this] { return m_array.Text(); });
+    return index == kLineFront
+               ? m_paintedString.Read(GetSynth(), [this] { return Front<std::string>(); })
+               : std::string();
 }
 
 template <typename A> bool CInstArrayLine::Change(int index, typename A::value_type value)

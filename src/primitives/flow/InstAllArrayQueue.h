@@ -26,7 +26,7 @@ public:
 protected:
     CInstArrayLine(int16_t ownId, int16_t createdAs, CInstCustom* parent, platform::PointF position,
                    std::span<const LegacyType> legacy, bool pushAtFront);
-    bool AnswersAt(int32_t passId, int index) override;
+    int ArrayOutput() const override;
 
 private:
     // Element 0 when the line holds elements of type E; E() otherwise.
@@ -35,6 +35,12 @@ private:
     template <typename A> bool Change(int index, typename A::value_type value);
 
     bool m_pushAtFront;
+    // A paint's answers of the count and the front, by kind.
+    CPaintKept<int32_t> m_paintedCount;
+    CPaintKept<int32_t> m_paintedInt;
+    CPaintKept<float> m_paintedFloat;
+    CPaintKept<platform::PointF> m_paintedPoint;
+    CPaintKept<std::string> m_paintedString;
 };
 
 class CInstAllArrayQueue final : public CInstArrayLine

@@ -246,9 +246,27 @@ template <typename T> T* CInstAllHeldValue::Kept(int32_t passId, int index, int 
 {
     if (!Serves(index, type))
         return nullptr;
-    CRequestLock lock(GetSynth());
+    CSynth* engine = GetSynth();
+    const auto copy = [this](Cell& mine)
+    {
+        if (std::holds_alternative<T>(m_cell))
+            mine = m_cell;
+        else
+            mine = Cell();
+    };
+    // A paint's refresh runs while it has the audio mutex, which the refresh takes again.
+    if (IsPaintingFor(engine))
+        return std::get_if<T>(m_answers.Copy(engine,
+                                             [&](Cell& mine)
+                                             {
+                                                 PrepareAnswer(passId);
+                                                 copy(mine);
+                                             }));
+    CRequestLock lock(engine);
     PrepareAnswer(passId);
-    return std::get_if<T>(&m_cell);
+    if (engine == nullptr || platform::IsAudioThread())
+        return std::get_if<T>(&m_cell);
+    return std::get_if<T>(m_answers.Copy(engine, copy));
 }
 
 bool CInstAllHeldValue::R2L_GetBoolean(int32_t passId, int index)

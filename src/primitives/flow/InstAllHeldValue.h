@@ -99,7 +99,7 @@ public:
     IntArray* R2L_GetIntArray(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
-    // The held tool or format itself, valid until the cell changes.
+    // The held tool or format (the requesting thread's copy of it), valid until it asks again.
     CPaintTool* R2L_GetPaintTool(int32_t passId, int index) override;
     platform::StringFormat* R2L_GetStringFormat(int32_t passId, int index) override;
     // A font made from the held value at the zoom, owned by the component until the next
@@ -113,8 +113,12 @@ protected:
     virtual void PrepareAnswer(int32_t passId);
 
 private:
+    // The held value of kind T, as the calling thread may keep it (RequestLock.h): the audio
+    // thread reads the cell, any other thread a copy of its own, kept until it asks again (a
+    // paint's is taken while the audio mutex is free, else it is the earlier paint's).
     template <typename T> T* Kept(int32_t passId, int index, int type);
 
+    CThreadAnswers<Cell> m_answers;
     // What colour and font requests make of the value, one for each requesting thread.
     CThreadAnswers<platform::Color> m_colours;
     CThreadAnswers<std::unique_ptr<platform::Font>> m_fonts;

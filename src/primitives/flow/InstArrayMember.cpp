@@ -1,7 +1,5 @@
 #include "primitives/flow/InstArrayMember.h"
 
-#include "graph/RequestLock.h"
-
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
@@ -155,35 +153,46 @@ void CInstArrayMember::GetOutputTypes(std::vector<int>& types, int index)
 
 bool CInstStoredArray::AnswersAt(int32_t, int index)
 {
-    return index == 0;
+    return index == ArrayOutput();
+}
+
+template <typename A> A* CInstStoredArray::StoredAnswer(int32_t passId, int index)
+{
+    if (IsPaintingFor(GetSynth()))
+        return index == ArrayOutput() ? ArrayAnswer<A>([this] { return m_array.Get<A>(); })
+                                      : nullptr;
+    CRequestLock lock(GetSynth());
+    if (!AnswersAt(passId, index))
+        return nullptr;
+    return ArrayAnswer<A>([this] { return m_array.Get<A>(); });
 }
 
 CInst::IntArray* CInstStoredArray::R2L_GetIntArray(int32_t passId, int index)
 {
-    CRequestLock lock(GetSynth());
-    return AnswersAt(passId, index) ? m_array.Get<IntArray>() : nullptr;
+    return StoredAnswer<IntArray>(passId, index);
 }
 
 CInst::FloatArray* CInstStoredArray::R2L_GetFloatArray(int32_t passId, int index)
 {
-    CRequestLock lock(GetSynth());
-    return AnswersAt(passId, index) ? m_array.Get<FloatArray>() : nullptr;
+    return StoredAnswer<FloatArray>(passId, index);
 }
 
 CInst::StringArray* CInstStoredArray::R2L_GetStringArray(int32_t passId, int index)
 {
-    CRequestLock lock(GetSynth());
-    return AnswersAt(passId, index) ? m_array.Get<StringArray>() : nullptr;
+    return StoredAnswer<StringArray>(passId, index);
 }
 
 CInst::PointArray* CInstStoredArray::R2L_GetPointArray(int32_t passId, int index)
 {
-    CRequestLock lock(GetSynth());
-    return AnswersAt(passId, index) ? m_array.Get<PointArray>() : nullptr;
+    return StoredAnswer<PointArray>(passId, index);
 }
 
 std::string CInstStoredArray::R2L_GetString(int32_t passId, int index)
 {
+    if (IsPaintingFor(GetSynth()))
+        return index == ArrayOutput() || m_textOnEveryOutput
+                   ? m_paintedText.Read(GetSynth(), [this] { return m_array.Text(); })
+                   : std::string();
     CRequestLock lock(GetSynth());
     if (!AnswersAt(passId, index) && !m_textOnEveryOutput)
         return std::string();

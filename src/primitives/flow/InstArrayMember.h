@@ -76,17 +76,20 @@ private:
 // Its triggers change the stored array under the audio mutex, and its requests read it under
 // the same mutex: the audio thread (which holds it for its block) reads while another thread's
 // trigger changes it, and another thread's request while a trigger of the audio thread does.
+// Any thread but the audio thread is answered copies of its own (RequestLock.h): a paint's are
+// taken only while the mutex is free, and a paint never computes (a rotate's first request).
 class CInstStoredArray : public CInstArrayMember
 {
 public:
     using CInstArrayMember::CInstArrayMember;
 
-    // Each answers for output 0 only, with the stored array while it has the element type.
+    // Each answers for the array output only, with the stored array while it has the element
+    // type.
     IntArray* R2L_GetIntArray(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
     PointArray* R2L_GetPointArray(int32_t passId, int index) override;
-    // The text form of the stored array: for output 0, or for every output when
+    // The text form of the stored array: for the array output, or for every output when
     // m_textOnEveryOutput is set.
     std::string R2L_GetString(int32_t passId, int index) override;
     // The saved array.
@@ -99,11 +102,24 @@ protected:
     // Frees the array, reads the element type (streams from version 168 on carry it), then the
     // array's count and elements.
     void LoadTypedArray(platform::Archive& archive, int version);
-    // Whether a request answers at the output; a rotate loaded from an old stream computes
-    // here on its first request.
+    // The output that gives the array.
+    virtual int ArrayOutput() const { return 0; }
+    // Whether a request answers at the output, under the audio mutex; a rotate loaded from an
+    // old stream computes here on its first request. Paints do not ask.
     virtual bool AnswersAt(int32_t passId, int index);
+    // The calling thread's answer of the array that live() gives (ThreadArrayAnswer).
+    template <typename A, typename Live> A* ArrayAnswer(const Live& live)
+    {
+        return ThreadArrayAnswer<A>(GetSynth(), m_answers, live);
+    }
 
     bool m_textOnEveryOutput = false;
+    CPaintKept<std::string> m_paintedText;
+
+private:
+    template <typename A> A* StoredAnswer(int32_t passId, int index);
+
+    CThreadAnswers<CArrayValue> m_answers;
 };
 
 // Registers the member class for its own id and each of its older ids.

@@ -740,40 +740,50 @@ bool CInstAllEdit::TakesPull(int32_t passId)
 }
 
 // A request reads, and a pull changes, the value under the audio mutex, under which every other
-// change is made; what a request builds from the String value goes into an answer of the
-// requesting thread's own, kept until that thread asks again.
+// change is made (a paint only tries it, and while it is busy answers its earlier value); what
+// a request builds from the String value goes into an answer of the requesting thread's own,
+// kept until that thread asks again.
 
 float CInstAllEdit::R2L_GetFloat(int32_t passId, int)
 {
-    CRequestLock lock(GetSynth());
-    if (TakesPull(passId))
-    {
-        m_floatValue = GetInput(0)->GetFloat(passId);
-        UpdateText();
-    }
-    return m_floatValue;
+    return m_paintedFloat.Read(GetSynth(),
+                               [&]
+                               {
+                                   if (TakesPull(passId))
+                                   {
+                                       m_floatValue = GetInput(0)->GetFloat(passId);
+                                       UpdateText();
+                                   }
+                                   return m_floatValue;
+                               });
 }
 
 int32_t CInstAllEdit::R2L_GetInt(int32_t passId, int)
 {
-    CRequestLock lock(GetSynth());
-    if (TakesPull(passId))
-    {
-        m_intValue = GetInput(0)->GetInt(passId);
-        UpdateText();
-    }
-    return m_intValue;
+    return m_paintedInt.Read(GetSynth(),
+                             [&]
+                             {
+                                 if (TakesPull(passId))
+                                 {
+                                     m_intValue = GetInput(0)->GetInt(passId);
+                                     UpdateText();
+                                 }
+                                 return m_intValue;
+                             });
 }
 
 bool CInstAllEdit::R2L_GetBoolean(int32_t passId, int)
 {
-    CRequestLock lock(GetSynth());
-    if (TakesPull(passId))
-    {
-        m_boolValue = GetInput(0)->GetBoolean(passId);
-        UpdateText();
-    }
-    return m_boolValue;
+    return m_paintedBoolean.Read(GetSynth(),
+                                 [&]
+                                 {
+                                     if (TakesPull(passId))
+                                     {
+                                         m_boolValue = GetInput(0)->GetBoolean(passId);
+                                         UpdateText();
+                                     }
+                                     return m_boolValue;
+                                 });
 }
 
 std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
@@ -783,13 +793,17 @@ std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
 
 std::string CInstAllEdit::StringValue(int32_t passId)
 {
-    CRequestLock lock(GetSynth());
-    if (TakesPull(passId))
-    {
-        SetStringValue(GetInput(0)->GetString(passId));
-        UpdateText();
-    }
-    return m_stringValue;
+    // A paint's pull runs only while it has the audio mutex.
+    return m_paintedString.Read(GetSynth(),
+                                [&]
+                                {
+                                    if (TakesPull(passId))
+                                    {
+                                        SetStringValue(GetInput(0)->GetString(passId));
+                                        UpdateText();
+                                    }
+                                    return m_stringValue;
+                                });
 }
 
 platform::RectF* CInstAllEdit::R2L_GetArea(int32_t passId, int)

@@ -165,6 +165,11 @@ private:
     // The text the last paint showed; the painting thread's alone.
     std::string m_paintedText;
     CTextAnswers m_answers;
+    // A paint's values, by kind (RequestLock.h).
+    CPaintKept<float> m_paintedFloat;
+    CPaintKept<int32_t> m_paintedInt;
+    CPaintKept<bool> m_paintedBoolean;
+    CPaintKept<std::string> m_paintedString;
     bool m_dragging = false;
     float m_dragStep = 0;
     float m_dragStartValue = 0;

@@ -313,8 +313,7 @@ std::vector<std::string> PartsOf(const std::string& text)
 
 std::string CInstMultiLineEdit::Text()
 {
-    CRequestLock lock(GetSynth());
-    return m_state.text;
+    return m_paintedText.Read(GetSynth(), [this] { return m_state.text; });
 }
 
 bool CInstMultiLineEdit::R2L_GetBoolean(int32_t, int)

@@ -104,7 +104,8 @@ private:
     // The calling thread's array, built again when the text changed since it was built.
     template <typename A, typename Build>
     A* ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Build& build);
-    // The state, and its text, copied under the audio mutex.
+    // The state, and its text, copied under the audio mutex (a paint's text as CPaintKept
+    // reads it).
     CMultiLineStateData CopyState();
     std::string Text();
 
@@ -118,6 +119,7 @@ private:
     std::atomic<bool> m_reload{false};
     int16_t m_createdTypeId;
     CTextAnswers m_answers;
+    CPaintKept<std::string> m_paintedText;
     std::unique_ptr<CMultiLineEditor> m_editingEditor;
     // The GUI thread's last look at the in-place editor, for triggers of other threads.
     mutable std::atomic<bool> m_editing{false};
