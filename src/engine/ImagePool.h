@@ -34,8 +34,10 @@ public:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_refCount = 0;
-    std::unique_ptr<platform::Bitmap> m_stored;  // encoded when the pool is saved
-    std::unique_ptr<platform::Bitmap> m_display; // drawn by holders and compared for equality
+    std::unique_ptr<platform::Bitmap> m_stored; // encoded when the pool is saved
+    // Drawn by holders and compared for equality. Shared, so that a reader on another thread
+    // (a paint) keeps the picture it was answered alive when the item goes meanwhile.
+    std::shared_ptr<platform::Bitmap> m_display;
 };
 
 class CImagePool

@@ -7,6 +7,7 @@
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/Clipboard.h"
@@ -170,14 +171,33 @@ void CInstBitmapFile::OnPropertyValue(int32_t passId, int)
 
 platform::Bitmap* CInstBitmapFile::R2L_GetBitmap(int32_t, int index)
 {
-    return index == 0 && m_item != nullptr ? m_item->m_display.get() : nullptr;
+    if (index != 0)
+        return nullptr;
+    CSynth* engine = GetSynth();
+    if (!IsPaintingFor(engine))
+    {
+        CRequestLock lock(engine);
+        if (engine == nullptr || platform::IsAudioThread())
+            return m_item != nullptr ? m_item->m_display.get() : nullptr;
+    }
+    return m_pictures
+        .Copy(engine, [this](std::shared_ptr<platform::Bitmap>& mine)
+              { mine = m_item != nullptr ? m_item->m_display : nullptr; })
+        ->get();
 }
 
 int32_t CInstBitmapFile::R2L_GetInt(int32_t, int index)
 {
-    if (m_item == nullptr)
+    if (index != 1 && index != 2)
         return 0;
-    return index == 1 ? m_item->m_width : index == 2 ? m_item->m_height : 0;
+    return (index == 1 ? m_paintedWidth : m_paintedHeight)
+        .Read(GetSynth(),
+              [this, index]
+              {
+                  if (m_item == nullptr)
+                      return int32_t(0);
+                  return index == 1 ? m_item->m_width : m_item->m_height;
+              });
 }
 
 const platform::Bitmap* CInstBitmapFile::LoadPictureFile(const std::string& path)

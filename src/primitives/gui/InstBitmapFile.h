@@ -5,6 +5,9 @@
 // stores the picture's pool index, or the picture itself as PNG.
 
 #include "graph/InstProperty.h"
+#include "graph/RequestLock.h"
+
+#include <memory>
 
 class CImagePool;
 class CImagePoolItem;
@@ -61,6 +64,12 @@ private:
     void TakeRememberedItem();
     void TriggerOutputs();
 
+    // Changed by triggers and edits, under the audio mutex.
     CImagePoolItem* m_item = nullptr;
     int32_t m_rememberedIndex = -1;
+    // The pictures answered to threads other than the audio thread, kept alive for them until
+    // they ask again, and a paint's width and height (RequestLock.h).
+    CThreadAnswers<std::shared_ptr<platform::Bitmap>> m_pictures;
+    CPaintKept<int32_t> m_paintedWidth;
+    CPaintKept<int32_t> m_paintedHeight;
 };

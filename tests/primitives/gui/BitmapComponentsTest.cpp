@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 namespace
 {
@@ -501,6 +502,42 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(file->R2L_GetInt(0, 1), 0);
     EXPECT_EQ(watcher->triggers.size(), 6u);
+}
+
+// The audio thread loads a new picture while the GUI thread paints the one before: the pool
+// lets the old item go (an exported plug-in deletes it), and the paint still draws its picture.
+TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
+{
+    struct ExportedRunMode
+    {
+        ExportedRunMode() { SetRunMode(2); }
+        ~ExportedRunMode() { SetRunMode(previous); }
+        const int previous = GetRunMode();
+    } exported;
+    TempFolder temp;
+    const std::string first = temp / "first.png";
+    const std::string second = temp / "second.png";
+    WriteFile(first, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    WriteFile(second, platform::EncodePng(*SolidBitmap(3, 2, 0xFF302010)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawValueSource* name = DrawSource(file, 0, kCtString);
+    name->stringValue = first;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    platform::Bitmap* painted = nullptr;
+    {
+        std::lock_guard paint(schematic.synth.m_redrawMutex);
+        painted = file->R2L_GetBitmap(file->NewPassId(), 0);
+        ASSERT_NE(painted, nullptr);
+    }
+    name->stringValue = second;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    ASSERT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
+    EXPECT_EQ(painted->GetWidth(), 6);
+    EXPECT_EQ(painted->GetPixels(), SolidBitmap(6, 4, 0xFF102030)->GetPixels());
+    // The next paint draws the new picture and lets the old one go.
+    std::lock_guard paint(schematic.synth.m_redrawMutex);
+    EXPECT_EQ(file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(), 3);
+    EXPECT_EQ(file->R2L_GetInt(file->NewPassId(), 2), 2);
 }
 
 TEST_F(BitmapFile, PastesTheClipboardsPicture)
