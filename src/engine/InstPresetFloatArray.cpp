@@ -160,8 +160,7 @@ CInst::FloatArray* CInstPresetFloatArray::R2L_GetFloatArray(int32_t, int)
 {
     if (IsPaintingFor(GetSynth()))
         return &PaintValues().array;
-    CRequestLock lock(GetSynth());
-    return &m_value;
+    return m_answers.Answer(GetSynth(), m_value);
 }
 
 CInstPresetFloatArray::PaintedValues& CInstPresetFloatArray::PaintValues()

@@ -7,6 +7,7 @@
 // 4 after change.
 
 #include "engine/InstPresetPrograms.h"
+#include "graph/RequestLock.h"
 
 class CInstPresetFloatArray : public CInstPresetPrograms<CInst::FloatArray, float>
 {
@@ -49,6 +50,8 @@ private:
     };
     PaintedValues& PaintValues();
     PaintedValues m_painted;
+    // The live array answered to the threads other than the audio thread that do not paint.
+    CThreadAnswers<FloatArray> m_answers;
 
     float GetDefault() override;
     // The live array and the selected element.

@@ -72,8 +72,8 @@ bool CInstHID::R2L_GetBoolean(int32_t, int index)
 
 std::string CInstHID::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kOutReply ? m_reply : std::string();
+    return index == kOutReply ? m_paintedReply.Read(GetSynth(), [this] { return m_reply; })
+                              : std::string();
 }
 
 CInst::StringArray* CInstHID::R2L_GetStringArray(int32_t, int index)

@@ -65,6 +65,7 @@ protected:
     // Written and read under the audio mutex: the GUI thread's tick writes the reply while the
     // audio thread may read it.
     std::string m_reply;
+    CPaintKept<std::string> m_paintedReply;
     DeviceLists m_lists;
     // Each thread but the audio thread reads lists of its own, kept until it asks again.
     CThreadAnswers<StringArray> m_answers[3];

@@ -151,11 +151,10 @@ std::string CInstEmacsysGSM::R2L_GetString(int32_t, int)
 
 CInst::StringArray* CInstEmacsysGSM::R2L_GetStringArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == kGsmOutReceivedTexts)
-        return &m_receivedTexts;
+        return m_textAnswers.Answer(GetSynth(), m_receivedTexts);
     if (index == kGsmOutReceivedNumbers)
-        return &m_receivedNumbers;
+        return m_numberAnswers.Answer(GetSynth(), m_receivedNumbers);
     return nullptr;
 }
 

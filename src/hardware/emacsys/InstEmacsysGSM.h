@@ -6,6 +6,7 @@
 // received lists: the lists change under the audio mutex, and the requests answer under it.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "hardware/emacsys/EmacsysDevice.h"
 
 class CInstEmacsysGSM : public CInst
@@ -56,6 +57,8 @@ private:
     int32_t m_connection = 0;
     StringArray m_receivedTexts;
     StringArray m_receivedNumbers;
+    CThreadAnswers<StringArray> m_textAnswers;
+    CThreadAnswers<StringArray> m_numberAnswers;
     StringArray m_outgoingTexts;
     StringArray m_outgoingNumbers;
     int32_t m_statusCounter = 0;

@@ -27,8 +27,7 @@ std::string CInstFloatArrayDraw::GetHelpText()
 
 CInst::FloatArray* CInstFloatArrayDraw::R2L_GetFloatArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_array;
+    return m_answers.Answer(GetSynth(), m_array);
 }
 
 void CInstFloatArrayDraw::L2R_TriggerId(int32_t passId, int index)

@@ -8,6 +8,7 @@
 // change it, and requests read it, under the audio mutex.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 class CInstFloatArrayDraw final : public CInst
 {
@@ -22,6 +23,8 @@ public:
     void Save(platform::Archive& archive) override;
 
     FloatArray m_array;
+    // The array answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_answers;
     // The stroke: not saved.
     int32_t m_previousIndex = 0;
     float m_previousValue = 0;

@@ -167,8 +167,7 @@ void CInstFont::Rebuild(int32_t passId)
 
 CFontInfo CInstFont::CopyFont()
 {
-    CRequestLock lock(GetSynth());
-    return m_font;
+    return m_paintedFont.Read(GetSynth(), [this] { return m_font; });
 }
 
 void CInstFont::PutFont(CFontInfo font)

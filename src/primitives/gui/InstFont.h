@@ -48,6 +48,7 @@ public:
     void OnPropertyValue(int32_t passId, int index) override;
 
     CFontInfo m_font;
+    CPaintKept<CFontInfo> m_paintedFont;
     bool m_oldFormat = false;
 
 private:

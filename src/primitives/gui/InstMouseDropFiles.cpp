@@ -145,8 +145,7 @@ void CInstMouseDropFiles::L2R_Mouse(int32_t, CMouseEventInfo& event, int)
 
 CInst::StringArray* CInstMouseDropFiles::R2L_GetStringArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 0 ? &m_files : nullptr;
+    return index == 0 ? m_answers.Answer(GetSynth(), m_files) : nullptr;
 }
 
 float CInstMouseDropFiles::R2L_GetFloat(int32_t, int index)

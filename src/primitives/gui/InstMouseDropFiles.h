@@ -4,6 +4,7 @@
 // whether a drag is over the area, and a trigger at the drop.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <atomic>
 #include <string>
@@ -30,6 +31,7 @@ public:
     // The kept files and the position: owned by the holder of the audio mutex, put in place by
     // the GUI thread's drop under it; requests answer under it.
     StringArray m_files;
+    CThreadAnswers<StringArray> m_answers;
     platform::PointF m_point{};
     // Written by the GUI thread only.
     std::atomic<bool> m_over{false};

@@ -131,8 +131,7 @@ std::string CInstPointArrayFromFloatArray::GetHelpText()
 
 CInst::PointArray* CInstPointArrayFromFloatArray::R2L_GetPointArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_points;
+    return m_answers.Answer(GetSynth(), m_points);
 }
 
 void CInstPointArrayFromFloatArray::Rebuild(int32_t passId)
@@ -183,13 +182,12 @@ std::string CInstPointArrayToFloatArray::GetHelpText()
 
 CInst::FloatArray* CInstPointArrayToFloatArray::R2L_GetFloatArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     switch (index)
     {
     case 0:
-        return &m_x;
+        return m_xAnswers.Answer(GetSynth(), m_x);
     case 1:
-        return &m_y;
+        return m_yAnswers.Answer(GetSynth(), m_y);
     default:
         return nullptr;
     }

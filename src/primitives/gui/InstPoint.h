@@ -7,6 +7,7 @@
 // trigger is refilling.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
 
 // (input 0, input 1).
@@ -67,6 +68,7 @@ public:
     void UpdateOutputs() override;
 
     PointArray m_points;
+    CThreadAnswers<PointArray> m_answers;
 
 private:
     void Rebuild(int32_t passId);
@@ -86,6 +88,8 @@ public:
 
     FloatArray m_x;
     FloatArray m_y;
+    CThreadAnswers<FloatArray> m_xAnswers;
+    CThreadAnswers<FloatArray> m_yAnswers;
 
 private:
     void Rebuild(int32_t passId);

@@ -59,22 +59,24 @@ void CInstFindFiles::L2R_TriggerId(int32_t, int index)
 
 CInst::StringArray* CInstFindFiles::R2L_GetStringArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_names;
+    return m_answers.Answer(GetSynth(), m_names);
 }
 
 int32_t CInstFindFiles::R2L_GetInt(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return static_cast<int32_t>(m_names.size());
+    return m_paintedCount.Read(GetSynth(), [this] { return static_cast<int32_t>(m_names.size()); });
 }
 
 std::string CInstFindFiles::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    std::string text;
-    if (index == 0)
-        for (const std::string& name : m_names)
-            text += name + "\r\n";
-    return text;
+    if (index != 0)
+        return std::string();
+    return m_paintedText.Read(GetSynth(),
+                              [this]
+                              {
+                                  std::string text;
+                                  for (const std::string& name : m_names)
+                                      text += name + "\r\n";
+                                  return text;
+                              });
 }

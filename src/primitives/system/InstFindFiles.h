@@ -1,9 +1,11 @@
 #pragma once
 // Searches files by a wildcard pattern (either separator) when input 1 is triggered, and
 // offers the names found, without folder, as a list, a count and one text. The search runs
-// aside; the names go in place under the audio mutex, which the requests take too.
+// aside; the names go in place under the audio mutex, which the requests take too (a paint's
+// only tries it, RequestLock.h).
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <string>
 
@@ -22,4 +24,9 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
     StringArray m_names;
+
+private:
+    CThreadAnswers<StringArray> m_answers;
+    CPaintKept<int32_t> m_paintedCount;
+    CPaintKept<std::string> m_paintedText;
 };

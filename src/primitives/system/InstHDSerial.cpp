@@ -1,5 +1,6 @@
 #include "primitives/system/InstHDSerial.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
@@ -20,6 +21,14 @@ std::string NewGuidText()
 {
     platform::Guid guid;
     return platform::CreateGuid(guid) ? GuidToString(guid) : std::string();
+}
+
+// Puts a text computed outside in place of the held one under the audio mutex, which the
+// requests take too; the old text goes after it.
+void Replace(CInst& component, std::string& held, std::string text)
+{
+    OptionalAudioEngineGuard lock(component.GetSynth() != nullptr);
+    held.swap(text);
 }
 
 void PassOn(CInst& component, int32_t passId)
@@ -62,13 +71,13 @@ std::string CInstHDSerial::GetHelpText()
 
 void CInstHDSerial::L2R_TriggerId(int32_t passId, int)
 {
-    m_serial = ReadSerialText();
+    Replace(*this, m_serial, ReadSerialText());
     PassOn(*this, passId);
 }
 
 std::string CInstHDSerial::R2L_GetString(int32_t, int)
 {
-    return m_serial;
+    return m_painted.Read(GetSynth(), [this] { return m_serial; });
 }
 
 CInstGenerateGuid::CInstGenerateGuid(CInstCustom* parent, platform::PointF position)
@@ -88,17 +97,18 @@ std::string CInstGenerateGuid::GetHelpText()
 
 void CInstGenerateGuid::L2R_TriggerId(int32_t passId, int)
 {
-    m_guid = NewGuidText();
+    Replace(*this, m_guid, NewGuidText());
     PassOn(*this, passId);
 }
 
 std::string CInstGenerateGuid::R2L_GetString(int32_t, int index)
 {
-    return index == 0 ? m_guid : std::string();
+    return index == 0 ? m_painted.Read(GetSynth(), [this] { return m_guid; }) : std::string();
 }
 
 void CInstGenerateGuid::Save(platform::Archive& archive)
 {
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     archive.WriteString(m_guid);
 }
 
@@ -124,13 +134,13 @@ std::string CInstMAC::GetHelpText()
 
 void CInstMAC::L2R_TriggerId(int32_t passId, int)
 {
-    m_addresses = ReadMacAddresses();
+    Replace(*this, m_addresses, ReadMacAddresses());
     PassOn(*this, passId);
 }
 
 std::string CInstMAC::R2L_GetString(int32_t, int)
 {
-    return m_addresses;
+    return m_painted.Read(GetSynth(), [this] { return m_addresses; });
 }
 
 CInstLowLevel::CInstLowLevel(CInstCustom* parent, platform::PointF position)

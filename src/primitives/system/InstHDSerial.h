@@ -1,9 +1,12 @@
 #pragma once
 // Texts that identify the machine or are new each time: the root disk's serial number, a new
 // GUID and the network adapters' hardware addresses. Each computes its text when triggered
-// and then triggers output 0 with the trigger's pass id.
+// and then triggers output 0 with the trigger's pass id. The text is computed outside the audio
+// mutex and put in place under it; requests read it under it (a paint only tries it,
+// RequestLock.h).
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <string>
 
@@ -19,6 +22,9 @@ public:
 
     // The serial in upper-case hexadecimal; empty when it cannot be read.
     std::string m_serial;
+
+private:
+    CPaintKept<std::string> m_painted;
 };
 
 class CInstGenerateGuid final : public CInst
@@ -37,6 +43,9 @@ public:
 
     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
     std::string m_guid;
+
+private:
+    CPaintKept<std::string> m_painted;
 };
 
 class CInstMAC final : public CInst
@@ -51,6 +60,9 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
     std::string m_addresses;
+
+private:
+    CPaintKept<std::string> m_painted;
 };
 
 // The hardware addresses as "%02X-%02X-%02X-%02X-%02X-%02X", each once, joined with ",";

@@ -125,18 +125,16 @@ void CInstHttpStringRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpStringRequest::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == 0)
-        return m_response;
+        return m_paintedResponse.Read(GetSynth(), [this] { return m_response; });
     if (index == 2)
-        return m_error;
+        return m_paintedError.Read(GetSynth(), [this] { return m_error; });
     return {};
 }
 
 bool CInstHttpStringRequest::R2L_GetBoolean(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 && m_success;
+    return index == 1 && m_paintedSuccess.Read(GetSynth(), [this] { return m_success; });
 }
 
 void CInstHttpStringRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
@@ -193,20 +191,17 @@ void CInstHttpBitmapRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpBitmapRequest::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 2 ? m_error : std::string();
+    return index == 2 ? m_paintedError.Read(GetSynth(), [this] { return m_error; }) : std::string();
 }
 
 bool CInstHttpBitmapRequest::R2L_GetBoolean(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 && m_success;
+    return index == 1 && m_paintedSuccess.Read(GetSynth(), [this] { return m_success; });
 }
 
 platform::Bitmap* CInstHttpBitmapRequest::R2L_GetBitmap(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 0 ? m_image.get() : nullptr;
+    return index == 0 ? m_images.Answer(GetSynth(), m_image)->get() : nullptr;
 }
 
 void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
@@ -214,7 +209,7 @@ void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedD
 {
     bool success = result.m_code == 0;
     std::string error = success ? std::string() : result.m_errorText;
-    decltype(m_image) image;
+    std::shared_ptr<platform::Bitmap> image;
     if (success)
     {
         std::vector<uint8_t> bytes;
@@ -283,14 +278,12 @@ void CInstHttpFileRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpFileRequest::R2L_GetString(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 ? m_error : std::string();
+    return index == 1 ? m_paintedError.Read(GetSynth(), [this] { return m_error; }) : std::string();
 }
 
 bool CInstHttpFileRequest::R2L_GetBoolean(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 0 && m_success;
+    return index == 0 && m_paintedSuccess.Read(GetSynth(), [this] { return m_success; });
 }
 
 void CInstHttpFileRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,

@@ -3,6 +3,7 @@
 // given) and hand the answer to the schematic: as text, as a decoded bitmap, or written to a
 // file. Each sets its own time-outs and body limit; results arrive on the GUI thread.
 
+#include "graph/RequestLock.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/system/InstHttpBaseRequest.h"
 
@@ -47,6 +48,10 @@ private:
     std::string m_response;
     std::string m_error;
     bool m_success = false;
+    // A paint's answers (RequestLock.h).
+    CPaintKept<std::string> m_paintedResponse;
+    CPaintKept<std::string> m_paintedError;
+    CPaintKept<bool> m_paintedSuccess;
 };
 
 class CInstHttpBitmapRequest final : public CInstHttpRequestBase
@@ -70,9 +75,14 @@ protected:
                       const HttpResult& result) override;
 
 private:
-    std::unique_ptr<platform::Bitmap> m_image;
+    // Shared with the threads other than the audio thread that were answered it, for which it
+    // lives until they ask again.
+    std::shared_ptr<platform::Bitmap> m_image;
     bool m_success = false;
     std::string m_error;
+    CThreadAnswers<std::shared_ptr<platform::Bitmap>> m_images;
+    CPaintKept<std::string> m_paintedError;
+    CPaintKept<bool> m_paintedSuccess;
 };
 
 class CInstHttpFileRequest final : public CInstHttpRequestBase
@@ -97,4 +107,6 @@ protected:
 private:
     bool m_success = false;
     std::string m_error;
+    CPaintKept<std::string> m_paintedError;
+    CPaintKept<bool> m_paintedSuccess;
 };

@@ -83,8 +83,7 @@ template <class Side> int32_t CInstMidiDeviceList<Side>::R2L_GetInt(int32_t, int
 template <class Side>
 CInst::IntArray* CInstMidiDeviceList<Side>::R2L_GetIntArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 2 ? &m_free : nullptr;
+    return index == 2 ? m_freeAnswers.Answer(GetSynth(), m_free) : nullptr;
 }
 
 template <class Side>

@@ -4,6 +4,7 @@
 // index, passing the input's messages on or sending messages to the output.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "streams/midi/MidiComponentTexts.h"
 #include "streams/midi/MidiDeviceSides.h"
 
@@ -36,6 +37,7 @@ public:
     // Owned by the holder of the audio mutex: a change of the claims, on any thread, reads the
     // flags outside and puts them in place under it; requests answer under it.
     IntArray m_free;
+    CThreadAnswers<IntArray> m_freeAnswers;
 };
 
 class CInstMidiInDevices : public CInstWithTexts<CInstMidiDeviceList<MidiInputSide>, 22868, 22869>
