@@ -30,9 +30,13 @@ struct HeldStringFormat
     {
     }
     HeldStringFormat(const HeldStringFormat& other) : format(other.format->Clone()) {}
+    // Keeps its own format object, so that a reader's pointer to it stays valid.
     HeldStringFormat& operator=(const HeldStringFormat& other)
     {
-        format = other.format->Clone();
+        if (format != nullptr)
+            *format = *other.format;
+        else
+            format = other.format->Clone();
         return *this;
     }
     HeldStringFormat(HeldStringFormat&&) = default;
