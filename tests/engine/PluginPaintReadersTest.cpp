@@ -61,6 +61,10 @@ constexpr int kReadersTextValue = 3;
 constexpr int kReadersBitmapValue = 2;
 // Paints and notes each case runs to; the old code met a freed value well before.
 constexpr int kReadersPaints = 300;
+// Values large enough that a paint spends a while drawing each: points, files, a picture.
+constexpr int kReadersPoints = 2000;
+constexpr int kReadersFiles = 200;
+constexpr int kReadersPictureSide = 400;
 constexpr int kReadersNotes = 300;
 
 CInst* AddTextEdit(SchematicBuilder& schematic, float y, const std::string& text)
@@ -80,25 +84,33 @@ struct ReadersScene
     CConnectorOut* panel;
     const std::string& folder;
 
-    // A dot plot of points, on the panel.
-    CInst* PointPlot(float y)
+    // A view of the panel in the area 0, 0, 10, 10, with a paint when given one.
+    CInst* View(int16_t typeId, float y, const char* paint)
     {
-        CInst* plot = schematic.Add(CInstViewDrawDots::kTypeId, 40.0f, y);
-        schematic.Link(panel, plot->GetInput(0));
-        schematic.Link(AddTextEdit(schematic, y, "0,0,10,10")->GetOutput(0),
-                       plot->GetInput(kReadersViewArea));
-        schematic.Link(AddTextEdit(schematic, y + 2, "red")->GetOutput(0),
-                       plot->GetInput(kReadersViewPaint));
-        return plot;
+        CInst* view = schematic.Add(typeId, 40.0f, y);
+        schematic.Link(panel, view->GetInput(0));
+        Text(view, kReadersViewArea, y, "0,0,10,10");
+        if (paint != nullptr)
+            Text(view, kReadersViewPaint, y + 2, paint);
+        return view;
     }
 
-    // An array of points as long as the note's number, made at each note.
+    // A dot plot of points, on the panel.
+    CInst* PointPlot(float y) { return View(CInstViewDrawDots::kTypeId, y, "red"); }
+
+    // A text edit holding the text, linked to the input.
+    void Text(CInst* component, int input, float y, const std::string& text)
+    {
+        schematic.Link(AddTextEdit(schematic, y, text)->GetOutput(0), component->GetInput(input));
+    }
+
+    // An array of points made anew at each note.
     CInst* NoteSizedPoints(CInst* reader)
     {
         CInst* fixed = schematic.Add(CInstAllArrayFixedSize::kTypeId, 20.0f, 30.0f);
         // The reader settles the element type first: points.
         schematic.Link(fixed->GetOutput(0), reader->GetInput(kReadersPlotValues));
-        schematic.Link(note->GetOutput(0), fixed->GetInput(1));
+        Text(fixed, 1, 30, std::to_string(kReadersPoints));
         schematic.Link(note->GetOutput(0), fixed->GetInput(3));
         return fixed;
     }
@@ -139,31 +151,19 @@ const PaintReaderCase kPaintReaderCases[] = {
     {"FindFilesShownByDrawText",
      [](ReadersScene& scene)
      {
-         CInst* text = scene.schematic.Add(CInstDrawText::kTypeId, 40.0f, 10.0f);
-         scene.schematic.Link(scene.panel, text->GetInput(0));
-         scene.schematic.Link(AddTextEdit(scene.schematic, 10, "0,0,10,10")->GetOutput(0),
-                              text->GetInput(kReadersViewArea));
-         scene.schematic.Link(AddTextEdit(scene.schematic, 12, "red")->GetOutput(0),
-                              text->GetInput(kReadersViewPaint));
+         CInst* text = scene.View(CInstDrawText::kTypeId, 10, "red");
          CInst* find = scene.schematic.Add(CInstFindFiles::kTypeId, 30.0f, 10.0f);
          scene.schematic.Link(find->GetOutput(0), text->GetInput(kReadersTextValue));
-         scene.schematic.Link(
-             AddTextEdit(scene.schematic, 14, scene.folder + "/*.txt")->GetOutput(0),
-             find->GetInput(0));
+         scene.Text(find, 0, 14, scene.folder + "/*.txt");
          scene.schematic.Link(scene.note->GetOutput(0), find->GetInput(1));
      }},
     {"BitmapLoadedAtEachNoteDrawnByDrawBitmap",
      [](ReadersScene& scene)
      {
-         CInst* draw = scene.schematic.Add(CInstDrawBitmap::kTypeId, 40.0f, 10.0f);
-         scene.schematic.Link(scene.panel, draw->GetInput(0));
-         scene.schematic.Link(AddTextEdit(scene.schematic, 10, "0,0,10,10")->GetOutput(0),
-                              draw->GetInput(kReadersViewArea));
+         CInst* draw = scene.View(CInstDrawBitmap::kTypeId, 10, nullptr);
          CInst* bitmap = scene.schematic.Add(CInstBitmapFile::kTypeId, 30.0f, 10.0f);
          scene.schematic.Link(bitmap->GetOutput(0), draw->GetInput(kReadersBitmapValue));
-         scene.schematic.Link(
-             AddTextEdit(scene.schematic, 14, scene.folder + "/picture.png")->GetOutput(0),
-             bitmap->GetInput(0));
+         scene.Text(bitmap, 0, 14, scene.folder + "/picture.png");
          scene.schematic.Link(scene.note->GetOutput(0), bitmap->GetInput(1));
      }},
 };
@@ -171,9 +171,9 @@ const PaintReaderCase kPaintReaderCases[] = {
 // Files the search finds and the picture the bitmap loads.
 void FillReadersFolder(const std::string& folder)
 {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        std::ofstream(folder + "/" + name) << name;
-    platform::Bitmap picture(64, 48);
+    for (int file = 0; file < kReadersFiles; ++file)
+        std::ofstream(folder + "/file-with-a-long-name-" + std::to_string(file) + ".txt") << file;
+    platform::Bitmap picture(kReadersPictureSide, kReadersPictureSide);
     const std::vector<uint8_t> png = platform::EncodePng(picture);
     std::ofstream(folder + "/picture.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
@@ -282,8 +282,7 @@ TEST_P(PaintReaders, ThePanelPaintsWhileEveryNoteReplacesTheValueItDraws)
     std::thread host(
         [&]
         {
-            // Notes until the panel has painted often enough; notes 1 to 120 give arrays of
-            // every length up to 120.
+            // Notes until the panel has painted often enough.
             for (; notes < kReadersNotes || paints.load() < kReadersPaints; ++notes)
                 PlayNote(1 + notes % 120);
             done = true;

@@ -744,46 +744,38 @@ bool CInstAllEdit::TakesPull(int32_t passId)
 // a request builds from the String value goes into an answer of the requesting thread's own,
 // kept until that thread asks again.
 
+template <typename T, typename Pull>
+T CInstAllEdit::PulledValue(CPaintKept<T>& painted, int32_t passId, const T& value,
+                            const Pull& pull)
+{
+    return painted.Read(GetSynth(),
+                        [&]
+                        {
+                            if (TakesPull(passId))
+                            {
+                                pull(*GetInput(0));
+                                UpdateText();
+                            }
+                            return value;
+                        });
+}
+
 float CInstAllEdit::R2L_GetFloat(int32_t passId, int)
 {
-    return m_paintedFloat.Read(GetSynth(),
-                               [&]
-                               {
-                                   if (TakesPull(passId))
-                                   {
-                                       m_floatValue = GetInput(0)->GetFloat(passId);
-                                       UpdateText();
-                                   }
-                                   return m_floatValue;
-                               });
+    return PulledValue(m_paintedFloat, passId, m_floatValue,
+                       [&](CConnectorIn& input) { m_floatValue = input.GetFloat(passId); });
 }
 
 int32_t CInstAllEdit::R2L_GetInt(int32_t passId, int)
 {
-    return m_paintedInt.Read(GetSynth(),
-                             [&]
-                             {
-                                 if (TakesPull(passId))
-                                 {
-                                     m_intValue = GetInput(0)->GetInt(passId);
-                                     UpdateText();
-                                 }
-                                 return m_intValue;
-                             });
+    return PulledValue(m_paintedInt, passId, m_intValue,
+                       [&](CConnectorIn& input) { m_intValue = input.GetInt(passId); });
 }
 
 bool CInstAllEdit::R2L_GetBoolean(int32_t passId, int)
 {
-    return m_paintedBoolean.Read(GetSynth(),
-                                 [&]
-                                 {
-                                     if (TakesPull(passId))
-                                     {
-                                         m_boolValue = GetInput(0)->GetBoolean(passId);
-                                         UpdateText();
-                                     }
-                                     return m_boolValue;
-                                 });
+    return PulledValue(m_paintedBoolean, passId, m_boolValue,
+                       [&](CConnectorIn& input) { m_boolValue = input.GetBoolean(passId); });
 }
 
 std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
@@ -793,17 +785,8 @@ std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
 
 std::string CInstAllEdit::StringValue(int32_t passId)
 {
-    // A paint's pull runs only while it has the audio mutex.
-    return m_paintedString.Read(GetSynth(),
-                                [&]
-                                {
-                                    if (TakesPull(passId))
-                                    {
-                                        SetStringValue(GetInput(0)->GetString(passId));
-                                        UpdateText();
-                                    }
-                                    return m_stringValue;
-                                });
+    return PulledValue(m_paintedString, passId, m_stringValue,
+                       [&](CConnectorIn& input) { SetStringValue(input.GetString(passId)); });
 }
 
 platform::RectF* CInstAllEdit::R2L_GetArea(int32_t passId, int)

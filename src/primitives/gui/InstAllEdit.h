@@ -149,6 +149,10 @@ private:
                       uint8_t rePress);
     // Whether the pull must re-read the input (the pull pass-id rule).
     bool TakesPull(int32_t passId);
+    // The value, pulled first by pull(input 0) when a pull is due (TakesPull), and the text
+    // updated; read and pulled under the audio mutex (a paint's as CPaintKept reads it).
+    template <typename T, typename Pull>
+    T PulledValue(CPaintKept<T>& painted, int32_t passId, const T& value, const Pull& pull);
 
     std::unique_ptr<CEditAutoClose> m_inPlaceEdit;
     bool m_suppress = false;

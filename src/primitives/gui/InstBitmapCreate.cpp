@@ -95,7 +95,7 @@ void CInstBitmapCreate::L2R_TriggerId(int32_t passId, int index)
     }
     else if (index == 4 && m_bitmap)
     {
-        DrawViewChainIntoBitmap(*this, Unshared(), passId, InputFloat(*this, 2, passId));
+        DrawViewChainIntoBitmap(*this, *m_bitmap, passId, InputFloat(*this, 2, passId));
         TriggerBitmapOutputs(*this, passId);
     }
 }

@@ -13,10 +13,3 @@ platform::Bitmap* CInstOwnedBitmap::R2L_GetBitmap(int32_t, int index)
 {
     return index == 0 ? m_answers.Answer(GetSynth(), m_bitmap)->get() : nullptr;
 }
-
-platform::Bitmap& CInstOwnedBitmap::Unshared()
-{
-    if (m_bitmap.use_count() > 1)
-        m_bitmap = m_bitmap->Clone(m_bitmap->GetPixelFormat());
-    return *m_bitmap;
-}

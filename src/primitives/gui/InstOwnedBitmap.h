@@ -2,8 +2,7 @@
 // The base of the bitmap components that answer a bitmap of their own on output 0: none until
 // they have one; it is freed when replaced and with the component. Triggers replace it under the
 // audio mutex; a thread other than the audio thread (a paint) is answered the bitmap itself,
-// kept alive for it until it asks again (RequestLock.h), so a change draws into a bitmap that
-// no such thread holds.
+// kept alive for it until it asks again (RequestLock.h).
 
 #include "graph/Inst.h"
 #include "graph/RequestLock.h"
@@ -19,9 +18,6 @@ public:
     platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
 
 protected:
-    // The bitmap to draw into: a copy of its own while another thread holds the one answered.
-    platform::Bitmap& Unshared();
-
     std::shared_ptr<platform::Bitmap> m_bitmap;
 
 private:

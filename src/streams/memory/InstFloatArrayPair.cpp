@@ -99,8 +99,8 @@ void CInstFloatArrayPair<Kind, TypeId>::Replace(FloatArray& first, FloatArray& s
 template <FloatArrayPairKind Kind, int16_t TypeId>
 CInst::FloatArray* CInstFloatArrayPair<Kind, TypeId>::R2L_GetFloatArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 ? &m_second : &m_first;
+    return index == 1 ? m_secondAnswers.Answer(GetSynth(), m_second)
+                      : m_firstAnswers.Answer(GetSynth(), m_first);
 }
 
 template <FloatArrayPairKind Kind, int16_t TypeId>

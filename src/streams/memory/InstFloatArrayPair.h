@@ -10,6 +10,7 @@
 // requests take too, so that the audio thread never reads arrays another thread is refilling.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 enum class FloatArrayPairKind
 {
@@ -36,6 +37,9 @@ private:
 
     FloatArray m_first;
     FloatArray m_second;
+    // The arrays answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_firstAnswers;
+    CThreadAnswers<FloatArray> m_secondAnswers;
 };
 
 using CInstFloatArrayFFT = CInstFloatArrayPair<FloatArrayPairKind::kFFT, 1195>;

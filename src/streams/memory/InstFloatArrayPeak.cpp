@@ -106,8 +106,7 @@ void CInstFloatArrayNorm::UpdateOutputs()
 
 CInst::FloatArray* CInstFloatArrayNorm::R2L_GetFloatArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_values;
+    return m_answers.Answer(GetSynth(), m_values);
 }
 
 void CInstFloatArrayNorm::Load(platform::Archive& archive, int version)

@@ -9,6 +9,7 @@
 // thread never reads an array another thread's trigger is refilling.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 template <bool Largest, int16_t TypeId> class CInstFloatArrayExtreme : public CInst
 {
@@ -47,6 +48,8 @@ private:
     void Normalise(int32_t passId);
 
     FloatArray m_values;
+    // The array answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_answers;
     int32_t m_lastPassId = -1;
     bool m_recomputeAfterLoad = false;
 };

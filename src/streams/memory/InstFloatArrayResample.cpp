@@ -138,6 +138,5 @@ void CInstFloatArrayResample::Interpolate(const FloatArray& in, FloatArray& valu
 
 CInst::FloatArray* CInstFloatArrayResample::R2L_GetFloatArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_values;
+    return m_answers.Answer(GetSynth(), m_values);
 }

@@ -6,6 +6,7 @@
 // wrap. Output: 0 FloatArray.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 class CInstFloatArrayResample : public CInst
 {
@@ -31,4 +32,6 @@ private:
     int32_t m_mode = 0;
     bool m_wrap = false;
     FloatArray m_values;
+    // The array answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_answers;
 };

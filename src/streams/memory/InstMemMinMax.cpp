@@ -65,8 +65,9 @@ void CInstMemMinMax::OnInputUnlinked(int index)
 
 CInst::FloatArray* CInstMemMinMax::R2L_GetFloatArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index >= 0 && index < 4 ? &m_points[size_t(index)] : nullptr;
+    return index >= 0 && index < 4
+               ? m_answers[size_t(index)].Answer(GetSynth(), m_points[size_t(index)])
+               : nullptr;
 }
 
 int32_t CInstMemMinMax::R2L_GetInt(int32_t, int index)

@@ -6,6 +6,7 @@
 // 2 right minima, 3 right maxima, 4 Int point count.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <array>
 
@@ -24,5 +25,7 @@ private:
     // Left minima, left maxima, right minima, right maxima, and their count: owned by the holder
     // of the audio mutex, built aside by a trigger of any thread and put in place under it.
     std::array<FloatArray, 4> m_points;
+    // The arrays answered to threads other than the audio thread (RequestLock.h).
+    std::array<CThreadAnswers<FloatArray>, 4> m_answers;
     int32_t m_pointCount = 0;
 };

@@ -98,6 +98,5 @@ void CInstMemToFloatArray::L2R_TriggerId(int32_t passId, int index)
 
 CInst::FloatArray* CInstMemToFloatArray::R2L_GetFloatArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_values;
+    return m_answers.Answer(GetSynth(), m_values);
 }

@@ -10,6 +10,7 @@
 // value another thread's trigger is replacing; the float array is answered under it too.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "streams/memory/OwnedWave.h"
 
 class CInstMemSection : public CInst
@@ -37,4 +38,6 @@ public:
 
 private:
     FloatArray m_values;
+    // The array answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_answers;
 };

@@ -127,11 +127,10 @@ void CInstSignalAnalyser::L2R_GetPolyStreamEndPoints(int32_t, EndPointSet& endPo
 
 CInst::FloatArray* CInstSignalAnalyser::R2L_GetFloatArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == kValuesOutput)
-        return &m_values;
+        return m_valueAnswers.Answer(GetSynth(), m_values);
     if (index == kTimingsOutput)
-        return &m_timings;
+        return m_timingAnswers.Answer(GetSynth(), m_timings);
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 // mutex, and the requests answer under it.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "streams/PolyStreamEndPoint.h"
 
@@ -85,4 +86,7 @@ private:
     int32_t m_typeChangePassId = -1;
     FloatArray m_values;
     FloatArray m_timings;
+    // The arrays answered to threads other than the audio thread (RequestLock.h).
+    CThreadAnswers<FloatArray> m_valueAnswers;
+    CThreadAnswers<FloatArray> m_timingAnswers;
 };

@@ -49,25 +49,20 @@ CInst::IntArray FilledInts(int32_t v)
     return CInst::IntArray(size_t(v), v);
 }
 
+// The fixed size and the section: an array of v elements v, then the first v of them.
+void TakeSizeFromStart(ArrayBench& bench, int32_t v)
+{
+    bench.Feed(0, IA(FilledInts(v)));
+    bench.Feed(1, I(v));
+    bench.Feed(2, I(0));
+    bench.Fire(3);
+}
+
 const PaintCase kPaintCases[] = {
-    {"FixedSize", CInstAllArrayFixedSize::kTypeId,
-     [](ArrayBench& bench, int32_t v)
-     {
-         bench.Feed(0, IA(FilledInts(v)));
-         bench.Feed(1, I(v));
-         bench.Feed(2, I(0));
-         bench.Fire(3);
-     },
+    {"FixedSize", CInstAllArrayFixedSize::kTypeId, TakeSizeFromStart,
      [](CInst& c)
      { return ArrayText(c.R2L_GetIntArray(c.NewPassId(), 0)) + c.R2L_GetString(1, 0); }},
-    {"Section", CInstAllArraySection::kTypeId,
-     [](ArrayBench& bench, int32_t v)
-     {
-         bench.Feed(0, IA(FilledInts(v)));
-         bench.Feed(1, I(v));
-         bench.Feed(2, I(0));
-         bench.Fire(3);
-     },
+    {"Section", CInstAllArraySection::kTypeId, TakeSizeFromStart,
      [](CInst& c) { return ArrayText(c.R2L_GetIntArray(c.NewPassId(), 0)); }},
     {"Queue", CInstAllArrayQueue::kTypeId,
      [](ArrayBench& bench, int32_t v)
