@@ -38,7 +38,7 @@ constexpr tools::CommandOption kOptions[] = {
     {kCycles, "--cycles", "N", "cycles of load, render and close, 1 to 1000000 (default 1000)"},
     {kBlocks, "--blocks", "N", "blocks rendered per cycle, 1 to 1000000 (default 16)"},
     {kBlock, "--block", "N", "block size, 1 to 65536 (default 512)"},
-    {kRate, "--rate", "HZ", "sample rate, 1 to 1000000 (default 44100)"},
+    {kRate, "--rate", "HZ", "sample rate, 1000 to 1000000 (default 44100)"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {
@@ -365,7 +365,7 @@ Options ParseOptions(const tools::CommandLine& line)
             options.block = int32_t(tools::ParseWholeNumber(given.Name(), given.Value(), 1, 65536));
             break;
         case kRate:
-            options.rate = tools::ParseNumber(given.Name(), given.Value(), 1.0, 1e6);
+            options.rate = tools::ParseNumber(given.Name(), given.Value(), 1000.0, 1e6);
             break;
         }
     return options;

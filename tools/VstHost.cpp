@@ -298,7 +298,7 @@ constexpr tools::CommandOption kOptions[] = {
     {kOutput, "--output", "FILE.wav", "writes the effect's outputs as 32-bit floats"},
     {kMidiOut, "--midi-out", "FILE",
      "writes the MIDI the effect sent, one \"sample status data1 data2\" a line"},
-    {kRate, "--rate", "HZ", "sample rate, 1 to 1000000 (default 44100)"},
+    {kRate, "--rate", "HZ", "sample rate, 1000 to 1000000 (default 44100)"},
     {kBlock, "--block", "N", "block size, 1 to 65536 (default 512)"},
     {kSeconds, "--seconds", "S",
      "length of the render (default: the input's length, else the MIDI file's length plus "
@@ -476,7 +476,7 @@ Options ParseOptions(const tools::CommandLine& line)
             options.midiOut = tools::ResolvePath(given.Value());
             break;
         case kRate:
-            options.rate = tools::ParseNumber(name, given.Value(), 1, 1e6);
+            options.rate = tools::ParseNumber(name, given.Value(), 1000, 1e6);
             break;
         case kBlock:
             options.block = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 65536));

@@ -8,6 +8,8 @@
 #include "platform/Numbers.h"
 #include "primitives/flow/ArrayValue.h"
 
+#include <cmath>
+
 namespace
 {
 // How one program value is stored, filled and shown, by value type. Reads and fills return
@@ -100,6 +102,31 @@ template <> struct ProgramValue<CInst::FloatArray>
     }
 };
 
+// A value of the host's chunk in place of the one kept: a float that is no finite number is
+// refused, and the kept value stays (an array's element keeps its old value). The chunk is the
+// host's; the schematic's own stream and its value inputs give values as they are.
+template <typename T> void KeepFinite(T&, const T&) {}
+
+void KeepFinite(float& value, const float& kept)
+{
+    if (!std::isfinite(value))
+        value = kept;
+}
+
+void KeepFinite(CInst::FloatArray& values, const CInst::FloatArray& kept)
+{
+    for (size_t k = 0; k < values.size() && k < kept.size(); ++k)
+        KeepFinite(values[k], kept[k]);
+}
+
+template <typename T, typename D>
+T ReadFromHost(platform::Archive& archive, const T& kept, const D& fallback)
+{
+    T value = ProgramValue<T>::Read(archive, kept, fallback);
+    KeepFinite(value, kept);
+    return value;
+}
+
 // The stored values of all programs: a count, then each value in turn (the one at liveIndex
 // replaced by live); one table cell per value, separated by tabs. The boolean preset's go
 // through the boolean list forms, which are these same bytes and cells.
@@ -136,7 +163,7 @@ void ReadProgramValues(platform::Archive& archive, std::vector<T>& values, const
     {
         if (remaining > 0)
         {
-            values[i] = ProgramValue<T>::Read(archive, values[i], fallback);
+            values[i] = ReadFromHost(archive, values[i], fallback);
             --remaining;
         }
         else
@@ -330,7 +357,7 @@ void CInstPresetPrograms<T, D>::LoadValues(platform::Archive& archive, bool curr
         if (!CurrentInRange())
             throw kPresetReadFailure;
         m_values[m_currentProgram] =
-            ProgramValue<T>::Read(archive, m_values[m_currentProgram], GetDefault());
+            ReadFromHost<T>(archive, m_values[m_currentProgram], GetDefault());
         return;
     }
     ReadProgramValues(archive, m_values, GetDefault());

@@ -60,12 +60,15 @@ std::string HostText(const char* text, size_t maxChars)
 
 // The highest sample rate the engine runs at: buffers sized by the rate stay bounded.
 constexpr double kMostSampleRate = 1536000.0;
+// The lowest: no host means a rate below it (a tiny or subnormal one is a damaged value), and
+// the engine's steps per sample, taken as 1/rate, stay finite and within the clock's range.
+constexpr double kLeastSampleRate = 1000.0;
 
-// Whether the engine can run at a rate the host gives: a finite number above 0 and at most
+// Whether the engine can run at a rate the host gives: a number from kLeastSampleRate to
 // kMostSampleRate. Another rate is not handed to the engine, which keeps its own.
 bool IsRunnableSampleRate(double rate)
 {
-    return rate > 0.0 && rate <= kMostSampleRate;
+    return rate >= kLeastSampleRate && rate <= kMostSampleRate;
 }
 
 // Whether the host's arrangement record carries two channels.
@@ -609,6 +612,12 @@ template <typename Step> bool CVst2Plugin::UnderAudioMutex(const Step& step)
 
 void CVst2Plugin::setParameter(int32_t index, float value)
 {
+    // A host parameter is a number from 0 to 1: one that is no finite number is refused (the
+    // parameter keeps its value) and one beyond is taken at the nearer end, so that no damaged
+    // host value reaches the sound for good. Values from the schematic are taken as they come.
+    if (!std::isfinite(value))
+        return;
+    value = std::clamp(value, 0.0f, 1.0f);
     if (!m_rootModule || ReentryScope::IsInside(this))
         return;
     // The guard and the host-event flag come back also when the value's delivery throws.

@@ -929,8 +929,9 @@ TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
     EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 100.0 / (double(rate) * 60.0));
 }
 
-// Rates the engine cannot run at, from the time information or from the host's calls, are
-// not handed to it; sample positions past 32 bits count on, and one that is no number is 0.
+// Rates the engine cannot run at (none, beyond 1,536,000 Hz or below 1,000 Hz), from the time
+// information or from the host's calls, are not handed to it; sample positions past 32 bits
+// count on, and one that is no number is 0.
 TEST_F(Vst2PluginTest, UnusableRatesAndPositionsFromTheHostAreNotTakenAsTheyAre)
 {
     AEffect* effect = Make(StereoEffect());
@@ -949,6 +950,12 @@ TEST_F(Vst2PluginTest, UnusableRatesAndPositionsFromTheHostAreNotTakenAsTheyAre)
         {std::numeric_limits<double>::infinity(), 4294967296.0 + 5, 5},
         {-48000.0, -1.0, -1},
         {1536001.0, 2147483648.0, INT32_MIN},
+        // Rates no host means: damaged values that would silence the engine.
+        {1e-30, 8.0, 8},
+        {std::numeric_limits<double>::denorm_min(), 9.0, 9},
+        {1e-40, 10.0, 10},
+        {0.001, 11.0, 11},
+        {999.0, 12.0, 12},
     };
     float left[8] = {}, right[8] = {};
     float* buffers[] = {left, right};

@@ -54,7 +54,7 @@ const WrongCall kWrongCalls[] = {
     {kHost, {}, "missing PLUGIN.so"},
     {kHost, {kTestPlugin, "--rate", "abc"}, "--rate: 'abc' is not a number"},
     {kHost, {kTestPlugin, "--rate=abc"}, "--rate: 'abc' is not a number"},
-    {kHost, {kTestPlugin, "--rate", "0"}, "--rate: must be at least 1"},
+    {kHost, {kTestPlugin, "--rate", "999"}, "--rate: must be at least 1000"},
     {kHost, {kTestPlugin, "--rate", "inf"}, "--rate: 'inf' is not a number"},
     {kHost, {kTestPlugin, "--block", "0"}, "--block: must be at least 1"},
     {kHost, {kTestPlugin, "--block", "70000"}, "--block: must be at most 65536"},
