@@ -143,7 +143,7 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
     if (m_endPoints.empty() || GetSynth() == nullptr)
         return;
     AudioEngineGuard lock;
-    const CPolyProcessList::LanePlace place = m_processes.FindFreeLane();
+    const CPolyProcessList::LanePlace place = m_processes.TakeFreeLane();
     if (place.process != nullptr)
     {
         place.process->StartVoice(place.lane, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
@@ -154,7 +154,13 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
     }
     CPolySoundProcess* process = m_processes.AddProcess(voiceOwner);
     if (process == nullptr)
+    {
+        // No process holds the voice (no layout, or every process the code runs is taken): it
+        // has ended for its owner at once, which would otherwise keep its record for good.
+        if (voiceOwner != nullptr && IVoices::IsLive(voiceOwner))
+            voiceOwner->ReleaseVoice(voiceId);
         return;
+    }
     process->StartVoice(0, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
     for (int16_t lane = 1; lane < CPolySoundProcess::kLaneCount; ++lane)
         process->WriteLaneValues(lane);
@@ -188,7 +194,12 @@ void CInstVoicesToPoly::L2R_VoiceUpdate(int32_t, int32_t voiceId, int32_t pitch,
 
 void CInstVoicesToPoly::L2R_VoiceRelease(int32_t, int32_t voiceId, int32_t, int32_t, int32_t, int)
 {
-    WithVoice(voiceId, [](CPolySoundProcess& process, int16_t lane) { process.Release(lane); });
+    WithVoice(voiceId,
+              [this](CPolySoundProcess& process, int16_t lane)
+              {
+                  process.Release(lane);
+                  m_processes.CountRelease();
+              });
 }
 
 template <typename Change> void CInstVoicesToPoly::WithVoice(int32_t voiceId, Change change)

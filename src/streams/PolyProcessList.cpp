@@ -8,6 +8,7 @@
 #include "streams/SoundInitCollector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -54,6 +55,8 @@ void CPolyProcessList::Clear()
     processes.insert(processes.end(), m_spare.begin(), m_spare.end());
     m_spare.clear();
     RefreshTable();
+    m_usedIndices = {};
+    ForgetFullPrefix();
     for (CPolySoundProcess* process : processes)
         delete process;
     m_active.reserve(kActiveRoom);
@@ -67,6 +70,8 @@ void CPolyProcessList::EndVoices()
     {
         CPolySoundProcess* process = m_active.front();
         m_active.erase(m_active.begin());
+        ReturnIndex(process->m_index);
+        ForgetFullPrefix();
         RefreshTable();
         delete process;
     }
@@ -104,7 +109,7 @@ void CPolyProcessList::Rebuild(int count, const CSoundInitCollector& collector, 
 
 CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
 {
-    if (m_template.GetBytes() == nullptr)
+    if (m_template.GetBytes() == nullptr || m_active.size() >= kMaxActiveProcesses)
         return nullptr;
     CPolySoundProcess* process = nullptr;
     while (process == nullptr && !m_spare.empty())
@@ -126,16 +131,33 @@ CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
     }
     if (process == nullptr)
         process = new CPolySoundProcess(this, m_template, &m_envelopeRecords);
-    // The lowest number that no active process uses.
-    int32_t index = 0;
-    while (std::any_of(m_active.begin(), m_active.end(),
-                       [index](const CPolySoundProcess* other) { return other->m_index == index; }))
-        ++index;
-    process->m_index = index;
+    process->m_index = TakeIndex();
     process->m_voiceOwner = voiceOwner;
     m_active.push_back(process);
     RefreshTable();
     return process;
+}
+
+int32_t CPolyProcessList::TakeIndex()
+{
+    // The lowest number that no active process uses: the first clear bit.
+    for (size_t word = 0; word < m_usedIndices.size(); ++word)
+    {
+        const uint64_t free = ~m_usedIndices[word];
+        if (free == 0)
+            continue;
+        const int bit = std::countr_zero(free);
+        m_usedIndices[word] |= uint64_t(1) << bit;
+        return int32_t(word * kIndexWordBits) + bit;
+    }
+    return int32_t(kMaxActiveProcesses);
+}
+
+void CPolyProcessList::ReturnIndex(int32_t index)
+{
+    if (index >= 0 && size_t(index) < kMaxActiveProcesses)
+        m_usedIndices[size_t(index) / kIndexWordBits] &=
+            ~(uint64_t(1) << (size_t(index) % kIndexWordBits));
 }
 
 CPolySoundProcess* CPolyProcessList::MakeSpare(const CSoundDataBlock& shape)
@@ -158,13 +180,28 @@ std::vector<CPolySoundProcess*> CPolyProcessList::AddSpares(std::vector<CPolySou
 
 CPolyProcessList::LanePlace CPolyProcessList::FindFreeLane() const
 {
-    for (CPolySoundProcess* process : m_active)
+    // A lane is freed only by FreeEndedVoices, which starts the look at the front again; new
+    // processes come at the end: the full processes before the prefix stay full.
+    for (; m_fullPrefix < m_active.size(); ++m_fullPrefix)
     {
+        CPolySoundProcess* process = m_active[m_fullPrefix];
         const int16_t lane = process->FirstFreeLane();
         if (lane >= 0)
             return {process, lane};
     }
     return {};
+}
+
+CPolyProcessList::LanePlace CPolyProcessList::TakeFreeLane()
+{
+    LanePlace place = FindFreeLane();
+    if (place.process == nullptr && m_releasedSinceLook > 0 &&
+        m_releasedSinceLook * CPolySoundProcess::kLaneCount >= m_active.size())
+    {
+        FreeEndedVoices();
+        place = FindFreeLane();
+    }
+    return place;
 }
 
 CPolyProcessList::LanePlace CPolyProcessList::FindVoice(int32_t voiceId) const
@@ -180,17 +217,21 @@ CPolyProcessList::LanePlace CPolyProcessList::FindVoice(int32_t voiceId) const
 
 void CPolyProcessList::FreeEndedVoices()
 {
+    m_releasedSinceLook = 0;
+    ForgetFullPrefix();
+    // One pass: the processes that keep a voice move up in their order, the others leave.
     bool removed = false;
-    for (size_t i = 0; i < m_active.size();)
+    size_t kept = 0;
+    for (size_t i = 0; i < m_active.size(); ++i)
     {
         CPolySoundProcess* process = m_active[i];
         process->FreeEndedLanes();
         if (!process->AllLanesFree())
         {
-            ++i;
+            m_active[kept++] = process;
             continue;
         }
-        m_active.erase(m_active.begin() + ptrdiff_t(i));
+        ReturnIndex(process->m_index);
         removed = true;
         if (m_spare.size() < kMaxSpareProcesses)
         {
@@ -204,6 +245,7 @@ void CPolyProcessList::FreeEndedVoices()
             delete process;
         }
     }
+    m_active.resize(kept);
     if (removed)
         RefreshTable();
 }

@@ -8,6 +8,7 @@
 #include "streams/PolySoundProcess.h"
 #include "streams/SoundDataBlock.h"
 
+#include <array>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -37,6 +38,9 @@ class CPolyProcessList
 public:
     // Processes kept for reuse at most.
     static constexpr size_t kMaxSpareProcesses = 16;
+    // Active processes at most: the table's entries, the processes the generated code runs. A
+    // process beyond them would never sound, nor its envelopes end.
+    static constexpr size_t kMaxActiveProcesses = size_t(kProcessTableSize);
 
     // A lane of a process; (null, -1) when nothing fits.
     struct LanePlace
@@ -63,7 +67,7 @@ public:
     void Rebuild(int count, const CSoundInitCollector& collector, int32_t dataSize);
     // A process taken into use (a spare one when the spare vector holds one of the template's
     // size, else a new one), with the lowest index no active process uses; null while the
-    // template has no bytes.
+    // template has no bytes or kMaxActiveProcesses are active.
     CPolySoundProcess* AddProcess(IVoices* voiceOwner);
     // A spare process with a block of the shape's size, for AddSpares; touches nothing of the
     // list, so it is made without the audio mutex.
@@ -73,6 +77,14 @@ public:
     std::vector<CPolySoundProcess*> AddSpares(std::vector<CPolySoundProcess*> spares);
     // The first free lane of the active processes, in active order.
     LanePlace FindFreeLane() const;
+    // The first free lane for a new voice: when no lane is free and, since the last look, as
+    // many lanes were released as a quarter of the active processes, the lanes whose voices
+    // have ended are freed first (FreeEndedVoices), so that a voice takes the lane of one that
+    // ended in the same block instead of a new process. The look costs a step per active
+    // process and comes once per so many releases: a voice's share stays constant.
+    LanePlace TakeFreeLane();
+    // A lane's voice was released (its note ended).
+    void CountRelease() { ++m_releasedSinceLook; }
     // The lane that holds the voice id.
     LanePlace FindVoice(int32_t voiceId) const;
     // Frees the lanes whose voices have ended; a process with all lanes free goes back to the
@@ -105,8 +117,19 @@ public:
     const PolyProcessTable& GetTable() const { return m_table; }
 
 private:
+    // The active processes before this position have no free lane.
+    void ForgetFullPrefix() { m_fullPrefix = 0; }
+    int32_t TakeIndex();
+    void ReturnIndex(int32_t index);
+    // The indices of the active processes are below kMaxActiveProcesses: a bit each.
+    static constexpr size_t kIndexWordBits = 64;
+    using IndexWords = std::array<uint64_t, kMaxActiveProcesses / kIndexWordBits>;
+
     std::vector<CPolySoundProcess*> m_spare;
     std::vector<CPolySoundProcess*> m_active;
+    IndexWords m_usedIndices{};
+    mutable size_t m_fullPrefix = 0;
+    size_t m_releasedSinceLook = 0;
     CSoundDataBlock m_template{true};
     CSynth* m_engine;
     PolyProcessTable m_table;
