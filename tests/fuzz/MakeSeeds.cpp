@@ -14,8 +14,10 @@
 #include "primitives/system/InstMathEvaluator.h"
 #include "registry/FactoryTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,11 +76,19 @@ std::vector<uint8_t> Container(const std::vector<uint8_t>& schematic)
     return container.Detach();
 }
 
-// The value fuzzer's seeds, for every type id the factory makes its inputs and its stored
-// record (the part byte, then the id): in values_all with the full large values, for
-// scripts/fuzz-values.sh; in values, which CI runs, with the seed run's sizes and for every
-// kSeedRunStride-th type id only, so that the run fits CI's time.
+// The value fuzzer's seeds, for every type id the factory makes, one per part (the part byte,
+// then the id): in values_all with the full large values, for scripts/fuzz-values.sh; in
+// values, which CI runs, with the seed run's sizes, the parts of one input or byte at a time
+// for every kSeedRunStride-th type id and the others for every kTogetherStride-th and for the
+// types whose products the together parts were made to find, so that the run fits CI's time.
 constexpr int kSeedRunStride = 8;
+constexpr int kTogetherStride = 32;
+// The float-array resample (its length times its array) and the mip-map builder (levels times
+// waves times samples).
+constexpr int kProductTypeIds[] = {529, 448};
+// Bit 3 of the part byte asks for the seed run's sizes.
+constexpr uint8_t kSeedRunSizes = 8;
+const char* const kPartNames[] = {"inputs-", "stored-", "together-", "stored-together-", "growth-"};
 
 void WriteValueSeeds(const std::filesystem::path& root)
 {
@@ -91,12 +101,16 @@ void WriteValueSeeds(const std::filesystem::path& root)
         const auto low = uint8_t(typeId & 0xFF);
         const auto high = uint8_t(typeId >> 8);
         const std::string id = std::to_string(typeId);
-        for (uint8_t part : {0, 1})
+        const bool product = std::find(std::begin(kProductTypeIds), std::end(kProductTypeIds),
+                                       typeId) != std::end(kProductTypeIds);
+        for (uint8_t part = 0; part < std::size(kPartNames); ++part)
         {
-            const std::string name = (part == 0 ? "inputs-" : "stored-") + id;
+            const std::string name = kPartNames[part] + id;
             WriteSeed(root / "values_all", name, {part, low, high});
-            if (registered % kSeedRunStride == 0)
-                WriteSeed(root / "values", name, {uint8_t(part | 2), low, high});
+            const bool oneAtATime = part < 2;
+            if (oneAtATime ? registered % kSeedRunStride == 0
+                           : registered % kTogetherStride == 0 || product)
+                WriteSeed(root / "values", name, {uint8_t(part | kSeedRunSizes), low, high});
         }
         ++registered;
     }

@@ -9,12 +9,19 @@ enum class ValuePart
 {
     kInputs = 0,
     kStored = 1,
+    // Every input at once, and in pairs.
+    kTogether = 2,
+    // The counts and sizes of a stored record at once, and in pairs.
+    kStoredTogether = 3,
+    // The heavy inputs and the stored record at n and 4n.
+    kGrowth = 4,
 };
+inline constexpr int kValuePartCount = 5;
 
 struct ValueExclusion
 {
     int typeId;
-    // The input, or the byte of the stored record; -1 for all of them.
+    // The input, the byte of the stored record, or -1 for all of them.
     int index;
     ValuePart part;
     const char* fault;
