@@ -17,13 +17,17 @@ tree=build/sanitize
 scripts/build.sh "$tree" --configure-only -DVELMORANT_TESTS=ON -DVELMORANT_TEST_SET=unit \
   -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON -DCMAKE_C_COMPILER=clang-16 \
   -DCMAKE_CXX_COMPILER=clang++-16
-scripts/build.sh "$tree" --build-only --target fuzz_values fuzz-seeds
+scripts/build.sh "$tree" --build-only --target fuzz_values fuzz_growth fuzz-seeds
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export VELMORANT_VALUES_TIME_GROWTH=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/addr2line
 fuzz=$tree/tests/fuzz
 "$fuzz/fuzz-seeds" "$fuzz/corpus" >/dev/null
+# The readers' growth at the full n, unless only some type ids are asked for.
+if [ $# -eq 0 ]; then
+  "$fuzz/fuzz_growth" -runs=0 "$fuzz/corpus/growth_all"
+fi
 seeds=$fuzz/corpus/values_all
 if [ $# -gt 0 ]; then
   seeds=$(mktemp -d)

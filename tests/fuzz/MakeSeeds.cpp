@@ -2,6 +2,7 @@
 // ReaderSeeds.cpp: fuzz-seeds FOLDER makes one sub-folder per harness below FOLDER.
 
 #include "DemoInstance.h"
+#include "Growth.h"
 #include "SchematicBuilder.h"
 #include "Seeds.h"
 #include "dsp/DspTranslator.h"
@@ -116,6 +117,18 @@ void WriteValueSeeds(const std::filesystem::path& root)
     }
 }
 
+// The readers' growth check: a seed for each reader, in growth with the seed run's n (which
+// CI runs), in growth_all with the full n (for scripts/fuzz-values.sh).
+void WriteGrowthSeeds(const std::filesystem::path& root)
+{
+    for (int reader = 0; reader < fuzz::kGrowthReaderCount; ++reader)
+    {
+        const std::string name = "reader-" + std::to_string(reader);
+        WriteSeed(root / "growth", name, {uint8_t(reader), 1});
+        WriteSeed(root / "growth_all", name, {uint8_t(reader), 0});
+    }
+}
+
 // The flag byte the chunk and table harnesses read first, then the payload.
 std::vector<uint8_t> Flagged(bool flag, const std::vector<uint8_t>& payload)
 {
@@ -165,6 +178,7 @@ int main(int argc, char** argv)
     }
     fuzz::WriteNestingSeeds(root);
     WriteValueSeeds(root);
+    WriteGrowthSeeds(root);
 
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();
     for (bool oneProgram : {false, true})

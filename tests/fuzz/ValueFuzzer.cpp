@@ -32,6 +32,7 @@
 // MiB (a single such allocation the run's -malloc_limit_mb catches on its own), or the growth
 // above.
 
+#include "Growth.h"
 #include "ValueExclusions.h"
 #include "WorkCounter.h"
 #include "asm/CodeGuard.h"
@@ -70,6 +71,10 @@
 namespace
 {
 
+using fuzz::CheckGrowth;
+using fuzz::Finding;
+using fuzz::StepCost;
+
 constexpr double kStepSeconds = 1.0;
 constexpr double kSecondsPerElement = 0.5e-6;
 // A string element is an object of its own, which a component giving a string array makes,
@@ -98,13 +103,6 @@ constexpr LargeSizes kFullSizes{10'000'000, 1 << 20, 8192};
 constexpr LargeSizes kSeedRunSizes{10'000, 1 << 10, 2048};
 LargeSizes g_sizes = kFullSizes;
 
-// Growth from n to 4n beyond this factor is a finding: linear work grows 4 times, n log n a
-// little more, work in the square of its input 16 times.
-constexpr double kMostGrowth = 8.0;
-// Below so much work or time at 4n (beyond that of an empty value), growth is not looked at: a
-// step's own cost hides what the value adds.
-constexpr uint64_t kLeastGrowthWork = 2'000'000;
-constexpr double kLeastGrowthSeconds = 0.25;
 // The inputs of which every pair is driven together, and the count-like fields of a stored
 // record of which every pair is set together.
 constexpr size_t kPairedInputs = 10;
@@ -137,19 +135,6 @@ void OnFree(const volatile void* pointer)
             int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))),
             std::memory_order_relaxed);
 }
-
-[[noreturn]] void Finding(const std::string& what, const std::string& how)
-{
-    std::fprintf(stderr, "value fuzzer finding: %s %s\n", what.c_str(), how.c_str());
-    std::abort();
-}
-
-// What a step cost its thread: work (WorkCounter.h) and processor time.
-struct StepCost
-{
-    uint64_t work = 0;
-    double seconds = 0;
-};
 
 // Runs one step, which may take a second of processor time and the seconds its value allows
 // beyond; a step over its time or heap growth, or one during which generated code faulted, is
@@ -1248,30 +1233,6 @@ bool IsHeavy(int type)
 {
     return type == kCtInt || type == kCtString || type == kCtFloatArray || type == kCtIntArray ||
            type == kCtStringArray || type == kCtPointArray;
-}
-
-// The work (and, with VELMORANT_VALUES_TIME_GROWTH set, the time) of a step at n and 4n beyond
-// that at an empty value: growth beyond kMostGrowth is a finding.
-void CheckGrowth(const std::string& what, const StepCost& empty, const StepCost& atN,
-                 const StepCost& at4N)
-{
-    static const bool timeGrowth = std::getenv("VELMORANT_VALUES_TIME_GROWTH") != nullptr;
-    const double base = double(std::min(empty.work, atN.work));
-    const double workN = std::max(double(atN.work) - base, 1.0);
-    const double work4N = double(at4N.work) - base;
-    if (work4N > double(kLeastGrowthWork) && work4N > kMostGrowth * workN)
-        Finding(what, "grew its work " + std::to_string(work4N / workN) + " times from n to 4n (" +
-                          std::to_string(uint64_t(workN)) + " to " +
-                          std::to_string(uint64_t(work4N)) + ")");
-    if (!timeGrowth)
-        return;
-    const double secondsBase = std::min(empty.seconds, atN.seconds);
-    const double secondsN = std::max(atN.seconds - secondsBase, 1e-3);
-    const double seconds4N = at4N.seconds - secondsBase;
-    if (seconds4N > kLeastGrowthSeconds && seconds4N > kMostGrowth * secondsN)
-        Finding(what, "grew its time " + std::to_string(seconds4N / secondsN) +
-                          " times from n to 4n (" + std::to_string(secondsN) + " s to " +
-                          std::to_string(seconds4N) + " s)");
 }
 
 void CheckGrowthOfType(int typeId)
