@@ -15,6 +15,7 @@
 #include "platform/StringTable.h"
 #include "platform/sys/FaultGuard.h"
 #include "streams/PolyStreamEndPoint.h"
+#include "streams/Voices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -24,6 +24,9 @@
 
 using namespace platform::vst;
 
+// A namespace of the file's own: a unity batch shares its file-local names with its neighbours.
+namespace plugin_host_values
+{
 namespace
 {
 
@@ -173,3 +176,4 @@ INSTANTIATE_TEST_SUITE_P(HostValues, PluginHostValues, ::testing::ValuesIn(kHost
                          });
 
 } // namespace
+} // namespace plugin_host_values

@@ -34,6 +34,9 @@
 
 using namespace platform::vst;
 
+// A namespace of the file's own: a unity batch shares its file-local names with its neighbours.
+namespace plugin_poly_chords
+{
 namespace
 {
 
@@ -206,3 +209,4 @@ TEST_F(PluginPolyChords, ChordsThatStartAndEndWithinABlockEachSoundWhole)
 }
 
 } // namespace
+} // namespace plugin_poly_chords

@@ -1117,10 +1117,10 @@ namespace
 {
 
 // Notes whether the thread that tells it of a new rate holds the GUI lock and the audio mutex.
-class RateListener : public ISampleRateListener
+class PassRateListener : public ISampleRateListener
 {
 public:
-    explicit RateListener(CSynth* synth) : ISampleRateListener(synth) {}
+    explicit PassRateListener(CSynth* synth) : ISampleRateListener(synth) {}
     void OnSampleRateChanged() override
     {
         ++told;
@@ -1143,7 +1143,7 @@ TEST_F(Vst2PluginTest, ARateTakenAtResumeReachesItsListenersInAPass)
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
     CSynth* synth = Plugin(effect)->GetSynth();
-    RateListener listener(synth);
+    PassRateListener listener(synth);
     listener.Register();
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     Dispatch(effect, effMainsChanged, 0, 1);

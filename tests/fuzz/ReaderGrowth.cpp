@@ -126,7 +126,9 @@ void ReadMidi(const std::vector<uint8_t>& input)
 {
     static fuzz::InputFile& file = *new fuzz::InputFile("input.mid");
     static CSequencer& sequencer = *new CSequencer(nullptr);
-    sequencer.GetPool().CreateMedia(kSeqMediaMidi)->ImportFile(file.Write(input.data(), input.size()));
+    sequencer.GetPool()
+        .CreateMedia(kSeqMediaMidi)
+        ->ImportFile(file.Write(input.data(), input.size()));
 }
 
 void ReadSvg(const std::vector<uint8_t>& input)
@@ -235,22 +237,25 @@ const std::vector<Reader>& Readers()
         {"SVG of elements",
          [](size_t n)
          {
-             return Svg(Repeated(n, [](size_t i)
-                                 { return "<rect x=\"" + std::to_string(i % 8) +
-                                          "\" y=\"1\" width=\"1\" height=\"1\"/>"; }));
+             return Svg(Repeated(n,
+                                 [](size_t i) {
+                                     return "<rect x=\"" + std::to_string(i % 8) +
+                                            "\" y=\"1\" width=\"1\" height=\"1\"/>";
+                                 }));
          },
          ReadSvg},
         {"SFZ regions",
          [](size_t n)
          {
-             return Bytes(Repeated(n, [](size_t i)
-                                   { return "<region> sample=a.wav lokey=" +
-                                            std::to_string(i % 128) + "\n"; }));
+             return Bytes(Repeated(
+                 n, [](size_t i)
+                 { return "<region> sample=a.wav lokey=" + std::to_string(i % 128) + "\n"; }));
          },
          ReadSfz},
         {"expression terms",
-         [](size_t n)
-         { return Bytes("x" + Repeated(n, [](size_t i) { return "+x" + std::to_string(i % 8); })); },
+         [](size_t n) {
+             return Bytes("x" + Repeated(n, [](size_t i) { return "+x" + std::to_string(i % 8); }));
+         },
          ReadExpression},
         {"assembly lines",
          [](size_t n)
@@ -274,8 +279,8 @@ const std::vector<Reader>& Readers()
         {"settings lines",
          [](size_t n)
          {
-             return Bytes("[Colours]\n" + Repeated(n, [](size_t i)
-                                                   { return "key" + std::to_string(i) + "=1\n"; }));
+             return Bytes("[Colours]\n" +
+                          Repeated(n, [](size_t i) { return "key" + std::to_string(i) + "=1\n"; }));
          },
          ReadSettings},
         {"console writes without line feeds",

@@ -41,6 +41,7 @@
 #include "engine/HostBlockRenderer.h"
 #include "engine/InstAudioDeferred.h"
 #include "engine/MidiMessage.h"
+#include "graph/MemBlock.h"
 #include "graph/ModuleContent.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "platform/sys/GuiThread.h"
@@ -105,7 +106,9 @@ LargeSizes g_sizes = kFullSizes;
 
 // The inputs of which every pair is driven together, and the count-like fields of a stored
 // record of which every pair is set together.
-constexpr size_t kPairedInputs = 10;
+constexpr size_t kPairedInputs = 8;
+// The elements of the array that the pairs give with the other extremes.
+constexpr size_t kSizingArraySize = 65536;
 constexpr size_t kPairedFields = 16;
 // Elements of the plain arrays, so that a record holds some.
 constexpr size_t kPlainArraySize = 64;
@@ -282,6 +285,7 @@ std::vector<NamedValue> Extremes(int type, const std::vector<uint8_t>& extra)
         add("area 0, 0, INT_MAX, INT_MAX", A(0, 0, 2147483647.0f, 2147483647.0f));
         break;
     case kCtFloatArray:
+    case kCtMem:
         add("empty float array", FA({}));
         add("float array of the extremes", FA(floats));
         add("large float array",
@@ -367,7 +371,8 @@ double AllowedSeconds(int typeId, const Value& value)
 }
 
 // A source that answers arrays from a value it does not own, so that a large value made once
-// serves every input; the other types it copies.
+// serves every input; the other types it copies. A source of the Mem type answers a block over
+// the value's floats.
 class SharedSource final : public ValueSource
 {
 public:
@@ -382,7 +387,12 @@ public:
         value.type = shown.type;
         if (ValueSize(shown) == 0 || shown.type == kCtString)
             value = shown;
+        m_mem.reset();
+        if (m_outputs[0]->GetType() == kCtMem && shown.type == kCtFloatArray && !shown.missing)
+            m_mem = std::make_unique<CMemBlock>(const_cast<float*>(shown.fa.data()),
+                                                uint32_t(shown.fa.size() * sizeof(float)), 1);
     }
+    CMemBlock* R2L_GetMem(int32_t, int) override { return m_mem.get(); }
     FloatArray* R2L_GetFloatArray(int32_t, int) override
     {
         return Shared(&Value::fa, kCtFloatArray);
@@ -407,6 +417,7 @@ private:
     }
 
     const Value* m_shown = nullptr;
+    std::unique_ptr<CMemBlock> m_mem;
 };
 
 // MIDI messages a device or a host may send: every status with data bytes beyond 7 bits, a
@@ -805,6 +816,7 @@ const Value* PlainValue(int type)
             {kCtPoint, P(1.0f, 1.0f)},
             {kCtArea, A(0.0f, 0.0f, 4.0f, 4.0f)},
             {kCtFloatArray, FA(floats)},
+            {kCtMem, FA(floats)},
             {kCtIntArray, IA(ints)},
             {kCtStringArray, SA(strings)},
             {kCtPointArray, PA(points)},
@@ -815,6 +827,60 @@ const Value* PlainValue(int type)
     }();
     auto found = plain.find(type);
     return found != plain.end() ? &found->second : nullptr;
+}
+
+// A value of the type with the given number of elements (bytes for a string, the number itself
+// for an int); the pattern picks one of the texts a string repeats.
+Value SizedValue(int type, size_t size, int pattern)
+{
+    switch (type)
+    {
+    case kCtInt:
+        return I(int32_t(size));
+    case kCtString:
+    {
+        // Numbers, separators and quotes; or one letter without any, as a text without line
+        // feeds.
+        const std::string unit = pattern == 0 ? "1e30,-1\n\"a\" " : "x";
+        std::string text;
+        text.reserve(size + unit.size());
+        while (text.size() < size)
+            text += unit;
+        text.resize(size);
+        return S(text);
+    }
+    case kCtFloatArray:
+    case kCtMem:
+    {
+        CInst::FloatArray values(size);
+        for (size_t i = 0; i < size; ++i)
+            values[i] = float((i * 7919) % 1000) / 10.0f;
+        return FA(values);
+    }
+    case kCtIntArray:
+    {
+        CInst::IntArray values(size);
+        for (size_t i = 0; i < size; ++i)
+            values[i] = int32_t((i * 7919) % 1000);
+        return IA(values);
+    }
+    case kCtStringArray:
+    {
+        CInst::StringArray values(size);
+        for (size_t i = 0; i < size; ++i)
+            values[i] = std::to_string((i * 7919) % 1000);
+        return SA(values);
+    }
+    case kCtPointArray:
+    {
+        CInst::PointArray values(size);
+        for (size_t i = 0; i < size; ++i)
+            values[i] = {float(i % 100), float((i * 7) % 100)};
+        return PA(values);
+    }
+    default:
+        return Value{};
+    }
 }
 
 // The extremes of a type that can size work: a count, a length, a number of pixels. Two of
@@ -849,13 +915,15 @@ const std::vector<NamedValue>& SizingValues(int type)
                   {"area 0, 0, 65536, 65536", A(0, 0, 65536.0f, 65536.0f)}};
         break;
     case kCtFloatArray:
+    case kCtMem:
     case kCtIntArray:
     case kCtStringArray:
     case kCtPointArray:
-        // The small arrays of the extremes, and the empty one.
+        // The small arrays of the extremes, the empty one, and one of 65,536 elements.
         for (const NamedValue& named : ExtremesOnce(type, {}))
             if (!named.value.missing && ValueSize(named.value) <= kPlainArraySize)
                 values.push_back(named);
+        values.push_back({"array of 65536 elements", SizedValue(type, kSizingArraySize, 0)});
         break;
     default:
         break;
@@ -1176,63 +1244,10 @@ void ReadStoredTogether(int typeId)
                          {{fields[first], one}, {fields[second], other}});
 }
 
-// A value of the type with the given number of elements (bytes for a string, the number itself
-// for an int); the pattern picks one of the texts a string repeats.
-Value SizedValue(int type, size_t size, int pattern)
-{
-    switch (type)
-    {
-    case kCtInt:
-        return I(int32_t(size));
-    case kCtString:
-    {
-        // Numbers, separators and quotes; or one letter without any, as a text without line
-        // feeds.
-        const std::string unit = pattern == 0 ? "1e30,-1\n\"a\" " : "x";
-        std::string text;
-        text.reserve(size + unit.size());
-        while (text.size() < size)
-            text += unit;
-        text.resize(size);
-        return S(text);
-    }
-    case kCtFloatArray:
-    {
-        CInst::FloatArray values(size);
-        for (size_t i = 0; i < size; ++i)
-            values[i] = float((i * 7919) % 1000) / 10.0f;
-        return FA(values);
-    }
-    case kCtIntArray:
-    {
-        CInst::IntArray values(size);
-        for (size_t i = 0; i < size; ++i)
-            values[i] = int32_t((i * 7919) % 1000);
-        return IA(values);
-    }
-    case kCtStringArray:
-    {
-        CInst::StringArray values(size);
-        for (size_t i = 0; i < size; ++i)
-            values[i] = std::to_string((i * 7919) % 1000);
-        return SA(values);
-    }
-    case kCtPointArray:
-    {
-        CInst::PointArray values(size);
-        for (size_t i = 0; i < size; ++i)
-            values[i] = {float(i % 100), float((i * 7) % 100)};
-        return PA(values);
-    }
-    default:
-        return Value{};
-    }
-}
-
 bool IsHeavy(int type)
 {
-    return type == kCtInt || type == kCtString || type == kCtFloatArray || type == kCtIntArray ||
-           type == kCtStringArray || type == kCtPointArray;
+    return type == kCtInt || type == kCtString || type == kCtFloatArray || type == kCtMem ||
+           type == kCtIntArray || type == kCtStringArray || type == kCtPointArray;
 }
 
 void CheckGrowthOfType(int typeId)
