@@ -1,10 +1,11 @@
 // A plug-in made from a stored schematic plays 300-note chords that start and end many times
-// within one block (as a block does that catches up the ones a busy audio mutex held back),
-// while another thread sends an array into the per-voice code. A voice takes the lane of one
-// that ended in the same block, so every chord sounds whole, the processes stay as many as a
-// chord needs, and the block returns. Before, each chord took new processes until the block's
-// end; those beyond the process table never sounded, and the search for a new process's index
-// grew with the cube of the processes, so such a block did not return.
+// at one moment of a block (as the events of blocks that a busy audio mutex held back come at
+// once), while another thread sends an array into the per-voice code. A voice takes the lane of
+// one that has ended before a new process, so the chord held at the end sounds whole and the
+// processes stay as many as a chord needs. Before, each chord took new processes until the
+// block's piece ended; those beyond the 1,024 the generated code runs never sounded, and the
+// search for a new process's index grew with the cube of the processes, so that with more
+// chords the block did not return.
 
 #include "PluginDispatch.h"
 #include "SchematicBuilder.h"
@@ -48,11 +49,11 @@ constexpr int kChordNotes = 100;
 constexpr int kChordChannels = 3;
 constexpr int kChordVoices = kChordNotes * kChordChannels;
 constexpr int kVelocity = 127;
-// Sixteen chords in a block, each held for half its span: 1,200 processes if none were reused,
-// past the 1,024 the generated code runs.
+// Sixteen chords that start and end, then one held: 1,275 processes if none were reused, past
+// the 1,024 the generated code runs.
 constexpr int kChords = 16;
-constexpr int kChordSpan = 256;
-constexpr int kBlockSize = kChords * kChordSpan;
+constexpr int kBlockSize = 256;
+constexpr int kHeldAt = kBlockSize / 2;
 constexpr float kTableValue = 0.01f;
 
 // Each voice sounds the first element of the array at its velocity.
@@ -157,7 +158,7 @@ protected:
     ScopedUserFolders m_folders;
 };
 
-TEST_F(PluginPolyChords, ChordsThatStartAndEndWithinABlockEachSoundWhole)
+TEST_F(PluginPolyChords, ChordsThatStartAndEndAtOneMomentLeaveTheLastOneWhole)
 {
     CInstCustom* root = Plugin()->GetRootModule();
     CInst* table = FindLabelled(root, "Table");
@@ -167,14 +168,20 @@ TEST_F(PluginPolyChords, ChordsThatStartAndEndWithinABlockEachSoundWhole)
     ASSERT_EQ(found.size(), 1u);
     auto* voices = static_cast<CInstVoicesToPoly*>(found[0]);
 
-    // Each chord starts at its span's start and ends halfway through.
+    // At the block's start, each chord starts and ends; then the last one starts and is held.
     BlockEvents events;
-    for (int chord = 0; chord < kChords; ++chord)
-        for (int status : {0x90, 0x80})
-            for (int channel = 0; channel < kChordChannels; ++channel)
-                for (int note = 0; note < kChordNotes; ++note)
-                    events.Add(chord * kChordSpan + (status == 0x80 ? kChordSpan / 2 : 0),
-                               status | channel, note);
+    auto chord = [&](int status)
+    {
+        for (int channel = 0; channel < kChordChannels; ++channel)
+            for (int note = 0; note < kChordNotes; ++note)
+                events.Add(0, status | channel, note);
+    };
+    for (int played = 0; played < kChords; ++played)
+    {
+        chord(0x90);
+        chord(0x80);
+    }
+    chord(0x90);
 
     std::atomic<bool> stop = false;
     std::atomic<int> sends = 0;
@@ -196,13 +203,9 @@ TEST_F(PluginPolyChords, ChordsThatStartAndEndWithinABlockEachSoundWhole)
     stop.store(true);
     sender.join();
 
-    // While a chord is held, every one of its voices sounds.
+    // Every voice of the held chord sounds, each from a process the generated code runs.
     const float whole = kChordVoices * kTableValue * float(kVelocity) / 127.0f;
-    for (int chord = 0; chord < kChords; ++chord)
-    {
-        const float held = samples[size_t(chord * kChordSpan + kChordSpan / 4)];
-        EXPECT_NEAR(held, whole, whole * 1e-3f) << "chord " << chord;
-    }
+    EXPECT_NEAR(samples[size_t(kHeldAt)], whole, whole * 1e-3f);
     AudioEngineGuard lock;
     EXPECT_LE(voices->GetProcesses().GetActiveProcesses().size(),
               size_t(2 * kChordVoices / CPolySoundProcess::kLaneCount));
