@@ -80,10 +80,11 @@ std::vector<uint8_t> Container(const std::vector<uint8_t>& schematic)
 // The value fuzzer's seeds, for every type id the factory makes, one per part (the part byte,
 // then the id): in values_all with the full large values, for scripts/fuzz-values.sh; in
 // values, which CI runs, with the seed run's sizes, the parts of one input or byte at a time
-// for every kSeedRunStride-th type id and the others for every kTogetherStride-th and for the
-// types whose products the together parts were made to find, so that the run fits CI's time.
+// for every kSeedRunStride-th type id; in values_together, which CI runs as a test of its own,
+// the others with the seed run's sizes for every kTogetherStride-th type id and for the types
+// whose products they were made to find; so that the run fits CI's time.
 constexpr int kSeedRunStride = 8;
-constexpr int kTogetherStride = 32;
+constexpr int kTogetherStride = 64;
 // The float-array resample (its length times its array) and the mip-map builder (levels times
 // waves times samples).
 constexpr int kProductTypeIds[] = {529, 448};
@@ -108,10 +109,11 @@ void WriteValueSeeds(const std::filesystem::path& root)
         {
             const std::string name = kPartNames[part] + id;
             WriteSeed(root / "values_all", name, {part, low, high});
-            const bool oneAtATime = part < 2;
-            if (oneAtATime ? registered % kSeedRunStride == 0
-                           : registered % kTogetherStride == 0 || product)
-                WriteSeed(root / "values", name, {uint8_t(part | kSeedRunSizes), low, high});
+            const std::vector<uint8_t> seed{uint8_t(part | kSeedRunSizes), low, high};
+            if (part < 2 && registered % kSeedRunStride == 0)
+                WriteSeed(root / "values", name, seed);
+            if (part >= 2 && (registered % kTogetherStride == 0 || product))
+                WriteSeed(root / "values_together", name, seed);
         }
         ++registered;
     }

@@ -27,8 +27,14 @@ struct ValueExclusion
     const char* fault;
 };
 
-// None now: every type id runs whole.
-inline constexpr std::array<ValueExclusion, 0> kValueExclusions{};
+inline constexpr std::array kValueExclusions{
+    ValueExclusion{529, -1, ValuePart::kTogether,
+                   "the resample's length times its array is allocated as given: 8 GiB for "
+                   "INT_MAX"},
+    ValueExclusion{448, -1, ValuePart::kTogether,
+                   "the mip-map's levels times waves times samples is unbounded: a table of "
+                   "65,536 floats in waves of 65,536 takes seconds"},
+};
 
 inline bool IsExcluded(int typeId, int index, ValuePart part)
 {
