@@ -296,9 +296,7 @@ struct GrowthExclusion
     const char* fault;
 };
 constexpr GrowthExclusion kGrowthExclusions[] = {
-    {0, "note pairing scans and erases from the middle: 11 times the work for 4 times the notes"},
-    {8, "each stored pin re-resolves the earlier ones: 9.6 times the work for 4 times the pins"},
-    {11, "the console rescans its whole text on every write: 15.6 times the work"},
+    {8, "a stored schematic of 8,192 input pins loads with 13.5 times the work of 2,048"},
 };
 
 bool IsGrowthExcluded(int reader)

@@ -28,12 +28,9 @@ struct ValueExclusion
 };
 
 inline constexpr std::array kValueExclusions{
-    ValueExclusion{529, -1, ValuePart::kTogether,
-                   "the resample's length times its array is allocated as given: 8 GiB for "
-                   "INT_MAX"},
     ValueExclusion{448, -1, ValuePart::kTogether,
-                   "the mip-map's levels times waves times samples is unbounded: a table of "
-                   "65,536 floats in waves of 65,536 takes seconds"},
+                   "the mip-map's levels are made in the trigger: a table of 65,536 floats in "
+                   "waves of 65,536 takes more than a second, and its bound allows 2^26 samples"},
 };
 
 inline bool IsExcluded(int typeId, int index, ValuePart part)
