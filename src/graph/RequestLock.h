@@ -121,7 +121,7 @@ template <typename T> class CPaintKept
 {
 public:
     // read() gives the answer from the owner's state.
-    template <typename Read> T Read(CSynth* engine, const Read& read)
+    template <typename Reader> T Read(CSynth* engine, const Reader& read)
     {
         if (IsPaintingFor(engine))
             return PaintCopy(m_painting, [&read](T& kept) { kept = read(); });
