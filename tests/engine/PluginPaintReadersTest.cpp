@@ -276,6 +276,11 @@ TEST_P(PaintReaders, ThePanelPaintsWhileEveryNoteReplacesTheValueItDraws)
 {
     CSchematicWnd* window = m_plugin->GetSchematicWnd();
     ASSERT_NE(window, nullptr);
+    CInstModuleGui* panel = nullptr;
+    for (CInst* component : m_plugin->GetRootModule()->m_content->m_components)
+        if (component->GetTypeId() == kTypeIdModuleGuiPanel)
+            panel = static_cast<CInstModuleGui*>(component);
+    ASSERT_NE(panel, nullptr);
     std::atomic<int> paints{0};
     std::atomic<bool> done{false};
     int notes = 0;
@@ -287,8 +292,11 @@ TEST_P(PaintReaders, ThePanelPaintsWhileEveryNoteReplacesTheValueItDraws)
                 PlayNote(1 + notes % 120);
             done = true;
         });
+    // Each paint renders the panel's views again, as the GUI thread's redraw of a changed
+    // panel does.
     while (!done.load())
     {
+        panel->ClearPreviewCache();
         window->RedrawAll(false);
         ++paints;
     }
