@@ -539,7 +539,7 @@ TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
                     EXPECT_EQ(module->m_content->m_components.size(), count);
                 };
             },
-            1000);
+            2000);
         EXPECT_LT(growth, kMostLinearGrowth) << c.name;
     }
 }
@@ -574,7 +574,7 @@ TEST_F(ModuleStream, ManyLinksIntoOneInputLoadInTimeProportionalToThem)
                 EXPECT_EQ(module->m_content->m_components[1]->GetInput(0)->m_links.size(), count);
             };
         },
-        1000);
+        4000);
     EXPECT_LT(growth, kMostLinearGrowth);
 }
 

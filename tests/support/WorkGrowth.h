@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 
 inline constexpr double kMostLinearGrowth = 8.0;
@@ -34,5 +35,8 @@ inline double WorkGrowth(const std::function<std::function<void()>(size_t)>& mak
     };
     const double small = least(n);
     const double large = least(4 * n);
-    return large / std::max(small, 1e-6);
+    const double growth = large / std::max(small, 1e-6);
+    std::printf("work growth from %zu to %zu: %.1f (%.4f s, %.4f s)\n", n, 4 * n, growth, small,
+                large);
+    return growth;
 }

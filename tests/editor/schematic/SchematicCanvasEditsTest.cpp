@@ -222,7 +222,7 @@ TEST_F(PlacingTest, MovingManyLinkedItemsCostsInProportionToThem)
                 EXPECT_TRUE(canvas.MoveItems(*items, {8, 0}));
             };
         },
-        1000);
+        3000);
     EXPECT_LT(growth, kMostLinearGrowth);
 }
 

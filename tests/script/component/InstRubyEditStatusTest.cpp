@@ -72,7 +72,7 @@ TEST_F(ScriptStatusTest, ConsoleWritesCostWhatTheyAddAndLongTextIsCut)
                     script->AppendConsoleText(piece);
             };
         },
-        4000);
+        8000);
     EXPECT_LT(growth, kMostLinearGrowth);
 
     // Text without a line feed keeps its last MiB, from the start of a character.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -203,23 +204,29 @@ TEST(SvgParser, TransformListsWithoutParenthesesReadInTimeProportionalToThem)
 {
     for (const char* item : {"matrix", "scale(", "rotate)"})
     {
+        std::map<size_t, std::shared_ptr<const std::string>> documents;
         const double growth = WorkGrowth(
             [&](size_t count) -> std::function<void()>
             {
-                std::string list;
-                for (size_t k = 0; k < count; ++k)
-                    list += item;
-                auto body =
-                    std::make_shared<std::string>("<g transform='translate(1) " + list +
-                                                  "'><rect width='5' height='5' fill='red'/></g>");
-                return [body]
+                std::shared_ptr<const std::string>& document = documents[count];
+                if (document == nullptr)
                 {
-                    auto image = ParseBody(*body);
+                    std::string list;
+                    for (size_t k = 0; k < count; ++k)
+                        list += item;
+                    document = std::make_shared<const std::string>(
+                        "<svg width='100' height='100' viewBox='0 0 100 100'><g transform='"
+                        "translate(1) " +
+                        list + "'><rect width='5' height='5' fill='red'/></g></svg>");
+                }
+                return [document]
+                {
+                    auto image = Parse(*document);
                     ASSERT_NE(image, nullptr);
                     ASSERT_EQ(image->shapes.size(), 1u);
                 };
             },
-            50000);
+            100000);
         EXPECT_LT(growth, kMostLinearGrowth) << item;
     }
 }
