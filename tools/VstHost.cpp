@@ -973,6 +973,12 @@ void PrintHoldTimes(AEffect* effect)
                 static_cast<unsigned long long>(report.renderHolds),
                 double(report.longestRenderHold) * 1e-6, double(report.mostRenderHoldCpu) * 1e-6);
     std::printf("blocks skipped: %llu\n", static_cast<unsigned long long>(report.skippedBlocks));
+    SlowStepReport steps{};
+    if (Dispatch(effect, effVendorSpecific, kVendorQuerySlowSteps, 0, &steps) == 1)
+        std::printf("slow steps: %llu, inside a hold of the audio mutex: %llu, longest %.3f ms\n",
+                    static_cast<unsigned long long>(steps.steps),
+                    static_cast<unsigned long long>(steps.stepsInHold),
+                    double(steps.longestStep) * 1e-6);
     std::printf("process calls waiting for the engine: longest %.3f ms, allowed at most %.3f ms\n",
                 double(report.longestBlockWait) * 1e-6,
                 double(report.longestBlockWaitAllowed) * 1e-6);

@@ -49,3 +49,17 @@ struct AudioMutexReport
     int64_t longestBlockWait;
     int64_t longestBlockWaitAllowed;
 };
+
+// index kVendorQuerySlowSteps, ptr a SlowStepReport: answers 1 and fills the report with the
+// slow steps the process ran (a file read or written, a decode, a vision step, a device's wait:
+// CSlowStep), those of them that began while their thread held the audio mutex, which a block
+// may have waited for, and the longest one.
+inline constexpr int32_t kVendorQuerySlowSteps = 0x566D5373; // 'VmSs'
+
+struct SlowStepReport
+{
+    uint64_t steps;
+    uint64_t stepsInHold;
+    // In nanoseconds.
+    int64_t longestStep;
+};

@@ -6,6 +6,7 @@
 #include "engine/HostInfoStore.h"
 #include "engine/HostPresetManager.h"
 #include "engine/MidiMessage.h"
+#include "engine/OutsidePass.h"
 #include "engine/PluginGraphSeam.h"
 #include "engine/SchematicArchive.h"
 #include "engine/Synth.h"
@@ -930,6 +931,15 @@ intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, f
 {
     if (index == kVendorTestHoldAudioMutex)
         return HoldAudioMutexForTest(value) ? 1 : 0;
+    if (index == kVendorQuerySlowSteps && ptr)
+    {
+        const SlowStepCounts counts = GetSlowStepCounts();
+        auto* report = static_cast<SlowStepReport*>(ptr);
+        report->steps = counts.steps;
+        report->stepsInHold = counts.stepsInHold;
+        report->longestStep = counts.longest;
+        return 1;
+    }
     if (index == kVendorQueryGuiPassHolds && ptr)
     {
         const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();

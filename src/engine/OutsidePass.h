@@ -1,0 +1,178 @@
+#pragma once
+// Slow work that a component's pass asks for (a file read, a decode, a vision step, a device's
+// wait): no pass and no block does it. It runs on the GUI thread after its pass, holding no
+// lock, and its result is put in place in a later pass of its own (the GUI lock and the audio
+// mutex held), unless the component is gone by then. One piece of work of a component runs at
+// a time; a request made meanwhile waits for it, and a later request replaces the one that
+// waits, so that triggers faster than the work keep the newest. A delivery that takes locks
+// that come before the audio mutex (a batch update's device pause) holds the GUI lock alone,
+// and takes the audio mutex itself where it needs it.
+//
+// The work gets its input by value and touches nothing of the component: the component may go
+// while it runs. The delivery runs only while the component lives; components are deleted
+// under the GUI lock, which the delivery holds.
+
+#include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+// A slow step (the step's name) for its scope. Tests install a probe that sees each one as it
+// begins and what the calling thread holds then; without one it costs an atomic load and the
+// clock at each end.
+using SlowStepProbe = void (*)(const char* step);
+void SetSlowStepProbe(SlowStepProbe probe);
+class CSlowStep
+{
+public:
+    explicit CSlowStep(const char* step);
+    ~CSlowStep();
+    CSlowStep(const CSlowStep&) = delete;
+    CSlowStep& operator=(const CSlowStep&) = delete;
+
+private:
+    int64_t m_start;
+};
+// The slow steps since the last reset, those of them whose thread held the audio mutex when it
+// began, and the longest one, in nanoseconds (what a pass held before such steps moved out).
+struct SlowStepCounts
+{
+    uint64_t steps = 0;
+    uint64_t stepsInHold = 0;
+    int64_t longest = 0;
+};
+SlowStepCounts GetSlowStepCounts();
+void ResetSlowStepCounts();
+
+class CSynth;
+// Whether a component of the engine does its slow work at once: it has no engine (no GUI
+// thread serves it), or the engine is loading (no block runs, and the load's after-load
+// components expect their files read before the first block).
+bool SlowWorkRunsAtOnce(const CSynth* engine);
+
+template <typename Input, typename Result> class COutsidePassWork
+{
+public:
+    using Work = std::function<Result(Input&)>;
+    using Deliver = std::function<void(Result&)>;
+    enum DeliverIn
+    {
+        // The GUI lock and the audio mutex.
+        kPass,
+        // The GUI lock only.
+        kGuiLock,
+    };
+
+    COutsidePassWork(Work work, Deliver deliver, DeliverIn in = kPass)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->work = std::move(work);
+        m_state->deliver = std::move(deliver);
+        m_state->deliverInPass = in == kPass;
+    }
+    // A result that arrives later reaches nobody; work that waits does not run.
+    ~COutsidePassWork()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->alive = false;
+        if (!m_state->keepWork)
+            m_state->waiting.reset();
+    }
+    COutsidePassWork(const COutsidePassWork&) = delete;
+    COutsidePassWork& operator=(const COutsidePassWork&) = delete;
+
+    // Any thread but the audio thread (it hands its trigger to the GUI thread first).
+    void Request(Input input)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->waiting = std::move(input);
+        if (m_state->running)
+            return;
+        m_state->running = true;
+        Launch(m_state);
+    }
+
+    // Work asked for runs also when the component has gone meanwhile (a file that must be
+    // written); only its delivery is dropped.
+    void KeepWorkWhenGone()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->keepWork = true;
+    }
+
+    // Work asked for and not yet delivered.
+    bool IsBusy() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->running;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        bool alive = true;
+        bool running = false;
+        std::optional<Input> waiting;
+        Work work;
+        Deliver deliver;
+        bool deliverInPass = true;
+        bool keepWork = false;
+    };
+
+    static void Launch(std::shared_ptr<State> state)
+    {
+        platform::GuiThread::Get().PostOutsidePass(
+            [state]
+            {
+                std::optional<Input> input;
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    input.swap(state->waiting);
+                    if ((!state->alive && !state->keepWork) || !input)
+                    {
+                        state->running = false;
+                        return;
+                    }
+                }
+                auto result = std::make_shared<Result>(state->work(*input));
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    if (!state->alive)
+                    {
+                        // Work kept for a component that has gone still runs to its end.
+                        if (state->keepWork && state->waiting)
+                            Launch(state);
+                        else
+                            state->running = false;
+                        return;
+                    }
+                }
+                platform::GuiThread::Get().Post(
+                    [state, result]
+                    {
+                        std::optional<platform::GuiPassScope> pass;
+                        if (state->deliverInPass)
+                            pass.emplace();
+                        {
+                            std::lock_guard<std::mutex> lock(state->mutex);
+                            if (!state->alive)
+                                return;
+                        }
+                        state->deliver(*result);
+                        std::lock_guard<std::mutex> lock(state->mutex);
+                        if (state->alive && state->waiting)
+                            Launch(state);
+                        else
+                            state->running = false;
+                    });
+            });
+    }
+
+    std::shared_ptr<State> m_state;
+};
