@@ -204,6 +204,8 @@ void CInstHttpBaseRequest::StartNextRequest()
 
 void CInstHttpBaseRequest::SetTransferOptions(const platform::CurlLibrary&, CURL*) {}
 
+void CInstHttpBaseRequest::PrepareResult(HttpRequestExtra*, HttpReceivedData&, HttpResult&) {}
+
 void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynth* synth)
 {
     HttpResult& result = delivery->m_result;
@@ -263,6 +265,7 @@ void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynt
         curl.curl_mime_free(form);
         curl.curl_easy_cleanup(handle);
     }
+    PrepareResult(m_current->m_extra.get(), delivery->m_data, result);
     PostResult(std::move(delivery), synth);
 }
 

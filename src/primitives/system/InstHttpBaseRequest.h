@@ -1,7 +1,9 @@
 #pragma once
 // The base of the components that fetch a URL. Requests wait in a queue and run one at a time
 // on a worker thread with a blocking libcurl transfer; the result comes back to the GUI thread
-// as the timed event "HttpDone", where the derived component handles it in OnHttpResult. A new
+// as the timed event "HttpDone", where the derived component handles it in OnHttpResult; what
+// takes long with the body (a decode, a file write) the worker does first, in PrepareResult,
+// so that the event's pass only puts the result in place. A new
 // request aborts the running transfer (which still delivers its result, aborted) and runs
 // after it. Form fields go out as a multipart form. Only http and https are fetched, also
 // after redirects.
@@ -104,6 +106,10 @@ protected:
     // Worker thread: the derived component's own options on the handle (time-outs, limits,
     // redirects), set through the library's functions. Nothing in the base.
     virtual void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle);
+    // Worker thread, after the transfer and before "HttpDone": the slow part of handling the
+    // result (joining, decoding, writing a file), kept in the request's extra for
+    // OnHttpResult. It touches nothing else of the component. Nothing in the base.
+    virtual void PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data, HttpResult& result);
     // GUI thread: a finished request's result.
     virtual void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                               const HttpResult& result) = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
@@ -27,8 +28,19 @@ constexpr int kHttpFileInStart = 5;
 
 constexpr int64_t kMiB = 1024 * 1024;
 
+// What the worker made of a request's result (PrepareResult), for the "HttpDone" pass.
+class HttpOutcome : public HttpRequestExtra
+{
+public:
+    bool m_prepared = false;
+    bool m_success = false;
+    std::string m_error;
+    std::string m_text;
+    std::shared_ptr<platform::Bitmap> m_image;
+};
+
 // The file request's path and overwrite flag, read when it starts.
-class HttpFileTarget : public HttpRequestExtra
+class HttpFileTarget : public HttpOutcome
 {
 public:
     HttpFileTarget(std::string path, bool overwrite)
@@ -38,6 +50,32 @@ public:
     std::string m_path;
     bool m_overwrite;
 };
+
+// Worker thread: the outcome of the request's extra, its success and error text set from the
+// transfer's result; null when the request has none.
+HttpOutcome* BeginOutcome(HttpRequestExtra* extra, const HttpResult& result)
+{
+    auto* outcome = dynamic_cast<HttpOutcome*>(extra);
+    if (outcome == nullptr)
+        return nullptr;
+    outcome->m_prepared = true;
+    outcome->m_success = result.m_code == 0;
+    if (!outcome->m_success)
+        outcome->m_error = result.m_errorText;
+    return outcome;
+}
+
+// The outcome the worker prepared; for a request that never reached its worker (it failed
+// before any transfer), the given one with the result's error text.
+HttpOutcome& PreparedOutcome(HttpRequestExtra* extra, const HttpResult& result,
+                             HttpOutcome& unprepared)
+{
+    auto* outcome = dynamic_cast<HttpOutcome*>(extra);
+    if (outcome != nullptr && outcome->m_prepared)
+        return *outcome;
+    unprepared.m_error = result.m_errorText;
+    return unprepared;
+}
 
 // Writes the chunks to a new or truncated file, making its folders; false when it cannot.
 bool WriteChunks(const std::string& path, const HttpReceivedData& data)
@@ -120,7 +158,7 @@ std::string CInstHttpStringRequest::GetHelpText()
 void CInstHttpStringRequest::L2R_TriggerId(int32_t, int index)
 {
     if (index == kHttpTextInStart)
-        Start(nullptr);
+        Start(std::make_unique<HttpOutcome>());
 }
 
 std::string CInstHttpStringRequest::R2L_GetString(int32_t, int index)
@@ -137,20 +175,29 @@ bool CInstHttpStringRequest::R2L_GetBoolean(int32_t, int index)
     return index == 1 && m_paintedSuccess.Read(GetSynth(), [this] { return m_success; });
 }
 
-void CInstHttpStringRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
+void CInstHttpStringRequest::PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                                           HttpResult& result)
+{
+    const CSlowStep slow("http text");
+    HttpOutcome* outcome = BeginOutcome(extra, result);
+    if (outcome == nullptr)
+        return;
+    if (outcome->m_success)
+        for (const std::vector<uint8_t>& chunk : data)
+            outcome->m_text.append(chunk.begin(), chunk.end());
+    HttpReceivedData().swap(data);
+}
+
+void CInstHttpStringRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData&,
                                           const HttpResult& result)
 {
-    const bool success = result.m_code == 0;
-    std::string response;
-    std::string error = success ? std::string() : result.m_errorText;
-    if (success)
-        for (const std::vector<uint8_t>& chunk : data)
-            response.append(chunk.begin(), chunk.end());
+    HttpOutcome unprepared;
+    HttpOutcome& outcome = PreparedOutcome(extra, result, unprepared);
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_success = success;
-        m_response.swap(response);
-        m_error.swap(error);
+        m_success = outcome.m_success;
+        m_response.swap(outcome.m_text);
+        m_error.swap(outcome.m_error);
     }
     TriggerAllOutputs(*this, NewPassId());
 }
@@ -186,7 +233,7 @@ void CInstHttpBitmapRequest::SetTransferOptions(const platform::CurlLibrary& cur
 void CInstHttpBitmapRequest::L2R_TriggerId(int32_t, int index)
 {
     if (index == kHttpTextInStart)
-        Start(nullptr);
+        Start(std::make_unique<HttpOutcome>());
 }
 
 std::string CInstHttpBitmapRequest::R2L_GetString(int32_t, int index)
@@ -204,33 +251,44 @@ platform::Bitmap* CInstHttpBitmapRequest::R2L_GetBitmap(int32_t, int index)
     return index == 0 ? m_images.Answer(GetSynth(), m_image)->get() : nullptr;
 }
 
-void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
-                                          const HttpResult& result)
+void CInstHttpBitmapRequest::PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                                           HttpResult& result)
 {
-    bool success = result.m_code == 0;
-    std::string error = success ? std::string() : result.m_errorText;
-    std::shared_ptr<platform::Bitmap> image;
-    if (success)
+    const CSlowStep slow("http bitmap");
+    HttpOutcome* outcome = BeginOutcome(extra, result);
+    if (outcome != nullptr && outcome->m_success)
     {
         std::vector<uint8_t> bytes;
-        for (const std::vector<uint8_t>& chunk : data)
+        for (std::vector<uint8_t>& chunk : data)
+        {
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            std::vector<uint8_t>().swap(chunk);
+        }
         if (!bytes.empty())
         {
-            image = platform::DecodeImage(bytes.data(), bytes.size());
-            if (!image)
+            outcome->m_image = platform::DecodeImage(bytes.data(), bytes.size());
+            if (!outcome->m_image)
             {
-                success = false;
-                error = "Not a valid image";
+                outcome->m_success = false;
+                outcome->m_error = "Not a valid image";
             }
         }
     }
+    HttpReceivedData().swap(data);
+}
+
+void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData&,
+                                          const HttpResult& result)
+{
+    HttpOutcome unprepared;
+    HttpOutcome& outcome = PreparedOutcome(extra, result, unprepared);
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_success = success;
-        m_error.swap(error);
-        m_image.swap(image);
+        m_success = outcome.m_success;
+        m_error.swap(outcome.m_error);
+        m_image.swap(outcome.m_image);
     }
+    // The image replaced goes with the request, after the pass.
     TriggerAllOutputs(*this, NewPassId());
 }
 
@@ -286,41 +344,47 @@ bool CInstHttpFileRequest::R2L_GetBoolean(int32_t, int index)
     return index == 0 && m_paintedSuccess.Read(GetSynth(), [this] { return m_success; });
 }
 
-void CInstHttpFileRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
-                                        const HttpResult& result)
+void CInstHttpFileRequest::PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                                         HttpResult& result)
 {
+    const CSlowStep slow("http file");
     auto* target = dynamic_cast<HttpFileTarget*>(extra);
-    bool success = result.m_code == 0 && target != nullptr;
-    std::string error;
-    if (result.m_code != 0)
-        error = result.m_errorText;
-    else if (target != nullptr)
+    if (target != nullptr && BeginOutcome(target, result)->m_success)
     {
         if (FileExists(target->m_path))
         {
             if (!target->m_overwrite)
             {
-                success = false;
-                error = "File already exists";
+                target->m_success = false;
+                target->m_error = "File already exists";
             }
             else if (!IsFileAccessible(target->m_path))
             {
-                success = false;
-                error = "File is not writable";
+                target->m_success = false;
+                target->m_error = "File is not writable";
             }
         }
-        if (success && !WriteChunks(target->m_path, data))
+        if (target->m_success && !WriteChunks(target->m_path, data))
         {
-            success = false;
-            error = "File is not writable";
+            target->m_success = false;
+            target->m_error = "File is not writable";
         }
     }
+    HttpReceivedData().swap(data);
+}
+
+void CInstHttpFileRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData&,
+                                        const HttpResult& result)
+{
+    const bool hasTarget = dynamic_cast<HttpFileTarget*>(extra) != nullptr;
+    HttpOutcome unprepared;
+    HttpOutcome& outcome = PreparedOutcome(extra, result, unprepared);
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_success = success;
+        m_success = outcome.m_success && hasTarget;
         // A request without its record keeps the error text it had.
-        if (result.m_code != 0 || target != nullptr)
-            m_error.swap(error);
+        if (result.m_code != 0 || hasTarget)
+            m_error.swap(outcome.m_error);
     }
     TriggerAllOutputs(*this, NewPassId());
 }

@@ -41,6 +41,8 @@ public:
     bool R2L_GetBoolean(int32_t passId, int index) override;
 
 protected:
+    void PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                       HttpResult& result) override;
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override;
 
@@ -71,6 +73,8 @@ public:
 protected:
     // An HTTP status of 400 or more fails, so that an error page is no image.
     void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override;
+    void PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                       HttpResult& result) override;
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override;
 
@@ -101,6 +105,8 @@ public:
 protected:
     // An HTTP status of 400 or more fails, so that no error page is saved as the file.
     void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override;
+    void PrepareResult(HttpRequestExtra* extra, HttpReceivedData& data,
+                       HttpResult& result) override;
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override;
 

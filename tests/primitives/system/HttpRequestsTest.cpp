@@ -11,6 +11,7 @@
 #include "platform/draw/ImageCodec.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,12 @@ protected:
         scheduler.RunDueGuiEvents();
     }
     size_t QueuedResults() const { return m_synth->m_scheduler->GetGuiQueueSize(); }
+    // Waits for the worker's "HttpDone" without running it.
+    void WaitForResult()
+    {
+        CTimedEventScheduler& scheduler = *m_synth->m_scheduler;
+        ASSERT_TRUE(loopback::WaitUntil([&]() { return scheduler.GetGuiQueueSize() > 0; }));
+    }
 
     platform::ManualClock m_clock{1000};
     platform::ManualGuiThreadScope m_scope{m_clock};
@@ -238,6 +245,27 @@ protected:
     RecordingInst* url = nullptr;
 };
 
+// The decode runs on the request's worker, with the audio mutex free, before the result's pass,
+// which only puts the image in place.
+TEST_F(HttpBitmapRequest, TheWorkerDecodesAndTheResultPassOnlyPutsTheImageInPlace)
+{
+    platform::Bitmap picture(5, 4);
+    std::vector<uint8_t> png = platform::EncodePng(picture);
+    m_server->SetBody("/picture.png", std::string(png.begin(), png.end()));
+    ScopedSlowStepProbe probe;
+    url->stringValue = m_server->Url("/picture.png");
+    request->L2R_TriggerId(request->NewPassId(), 3);
+    WaitForResult();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("http bitmap"));
+    ASSERT_EQ(probe.Steps("http bitmap").size(), 1u);
+    EXPECT_NE(probe.Steps("http bitmap")[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(request->R2L_GetBitmap(0, 0), nullptr);
+    DeliverOne();
+    ASSERT_NE(request->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(request->R2L_GetBitmap(0, 0)->GetWidth(), 5);
+    EXPECT_EQ(probe.Steps("http bitmap").size(), 1u);
+}
+
 TEST_F(HttpBitmapRequest, ImagesDecodeAndOtherBodiesFail)
 {
     platform::Bitmap picture(3, 2);
@@ -310,6 +338,23 @@ TEST_F(HttpFileRequest, WritesNewFilesInNewFoldersAndOverwritesOnlyWhenAsked)
     EXPECT_TRUE(Success());
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(ReadFile(target), "ok");
+}
+
+// The file is written on the request's worker, with the audio mutex free, before the result's
+// pass, which only sets the outputs.
+TEST_F(HttpFileRequest, TheWorkerWritesTheFileBeforeTheResultPass)
+{
+    const std::string target = folder.Path() + "/body.txt";
+    ScopedSlowStepProbe probe;
+    url->stringValue = m_server->Url("/text");
+    path->stringValue = target;
+    request->L2R_TriggerId(request->NewPassId(), 5);
+    WaitForResult();
+    EXPECT_EQ(ReadFile(target), TestHttpServer::kTextBody);
+    EXPECT_TRUE(probe.RanOutsideTheMutex("http file"));
+    EXPECT_FALSE(Success());
+    DeliverOne();
+    EXPECT_TRUE(Success());
 }
 
 TEST_F(HttpFileRequest, FailuresLeaveNoFile)
