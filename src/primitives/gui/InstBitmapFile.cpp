@@ -1,6 +1,7 @@
 #include "primitives/gui/InstBitmapFile.h"
 
 #include "engine/ImagePool.h"
+#include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
@@ -28,10 +29,24 @@ std::unique_ptr<CImagePoolItem> MakeItem(std::unique_ptr<platform::Bitmap> pictu
     return item;
 }
 
+// Outside every pass: the picture of the file, null when there is none.
+std::unique_ptr<CImagePoolItem> ReadPictureFile(std::string& path)
+{
+    const CSlowStep slow("bitmap file");
+    if (!FileExists(path))
+        return nullptr;
+    auto item = std::make_unique<CImagePoolItem>(path);
+    if (!item->m_display)
+        return nullptr;
+    return item;
+}
+
 } // namespace
 
 CInstBitmapFile::CInstBitmapFile(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInstProperty(typeId, parent, position)
+    : CInstProperty(typeId, parent, position),
+      m_fileLoad(&ReadPictureFile,
+                 [this](std::unique_ptr<CImagePoolItem>& item) { TakeLoadedItem(item); })
 {
     AddToModuleAttachList();
 }
@@ -223,7 +238,16 @@ void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
     switch (index)
     {
     case 1:
-        LoadPictureFile(InputString(*this, 0, passId));
+        if (m_handOver.Defer(*this, index))
+            return;
+        if (SlowWorkRunsAtOnce(GetSynth()))
+            LoadPictureFile(InputString(*this, 0, passId));
+        else
+        {
+            // The picture goes out, and the property control follows, when it is read.
+            m_fileLoad.Request(InputString(*this, 0, passId));
+            return;
+        }
         break;
     case 2:
         if (GetSynth() != nullptr && platform::ClipboardHasBitmap())
@@ -243,6 +267,22 @@ void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
     default:
         break;
     }
+    UpdatePropertyItem();
+}
+
+void CInstBitmapFile::UpdatePropertyItem()
+{
     if (m_inPanel && m_propertyItem != nullptr)
         m_propertyItem->L2R_TriggerId(NewPassId(), 0);
+}
+
+void CInstBitmapFile::TakeLoadedItem(std::unique_ptr<CImagePoolItem>& item)
+{
+    ReleaseItem();
+    if (item)
+    {
+        m_item = Pool().Add(std::move(item));
+        TriggerOutputs();
+    }
+    UpdatePropertyItem();
 }

@@ -4,10 +4,13 @@
 // its module's property panel, with the bitmap control module as its control. The schematic
 // stores the picture's pool index, or the picture itself as PNG.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/InstProperty.h"
 #include "graph/RequestLock.h"
 
 #include <memory>
+#include <string>
 
 class CImagePool;
 class CImagePoolItem;
@@ -48,7 +51,9 @@ public:
     // Output 1 the width, output 2 the height; 0 without a picture.
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // Input 1 loads the file named by input 0, input 2 pastes the clipboard's picture,
-    // input 3 clears.
+    // input 3 clears. The file is read and decoded outside the pass (on the GUI thread after
+    // it, holding no lock), and the picture goes out in a later pass; a trigger of a thread
+    // without the GUI lock (the audio thread) is handed to the GUI thread first.
     void L2R_TriggerId(int32_t passId, int index) override;
 
     CImagePoolItem* GetItem() const { return m_item; }
@@ -63,6 +68,10 @@ private:
     void RememberIndex();
     void TakeRememberedItem();
     void TriggerOutputs();
+    // Puts a picture read outside the pass in place; null when the file was no picture.
+    void TakeLoadedItem(std::unique_ptr<CImagePoolItem>& item);
+    // The property control shows the picture in place.
+    void UpdatePropertyItem();
 
     // Changed by triggers and edits, under the audio mutex.
     CImagePoolItem* m_item = nullptr;
@@ -72,4 +81,7 @@ private:
     CThreadAnswers<std::shared_ptr<platform::Bitmap>> m_pictures;
     CPaintKept<int32_t> m_paintedWidth;
     CPaintKept<int32_t> m_paintedHeight;
+    CGuiThreadHandOver m_handOver;
+    // Reads and decodes a file outside every pass.
+    COutsidePassWork<std::string, std::unique_ptr<CImagePoolItem>> m_fileLoad;
 };

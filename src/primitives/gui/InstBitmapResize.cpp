@@ -60,8 +60,17 @@ void CInstBitmapResize::L2R_TriggerId(int32_t passId, int index)
 }
 
 CInstBitmapSave::CInstBitmapSave(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInst(typeId, parent, position),
+      m_write(&Write, [this](bool&) { TriggerAllOutputs(*this, NewPassId()); })
 {
+    // A save asked for just before the close is written all the same.
+    m_write.KeepWorkWhenGone();
+}
+
+bool CInstBitmapSave::Write(SaveRequest& request)
+{
+    const CSlowStep slow("bitmap save");
+    return WriteBitmapFile(*request.bitmap, request.path, request.format);
 }
 
 std::string CInstBitmapSave::GetName()
@@ -76,15 +85,20 @@ std::string CInstBitmapSave::GetHelpText()
 
 void CInstBitmapSave::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 2)
+    if (index != 2 || m_handOver.Defer(*this, index))
         return;
     platform::Bitmap* bitmap = InputBitmap(*this, 0, NewPassId());
     if (bitmap == nullptr)
         return;
-    const std::string path = InputString(*this, 1, NewPassId());
-    const std::string format = InputString(*this, 3, NewPassId());
-    WriteBitmapFile(*bitmap, path, format);
-    TriggerAllOutputs(*this, NewPassId());
+    SaveRequest request{std::shared_ptr<platform::Bitmap>(bitmap->Clone(bitmap->GetPixelFormat())),
+                        InputString(*this, 1, NewPassId()), InputString(*this, 3, NewPassId())};
+    if (SlowWorkRunsAtOnce(GetSynth()))
+    {
+        Write(request);
+        TriggerAllOutputs(*this, NewPassId());
+        return;
+    }
+    m_write.Request(std::move(request));
 }
 
 CInstBitmapSampleAndHold::CInstBitmapSampleAndHold(int16_t typeId, CInstCustom* parent,

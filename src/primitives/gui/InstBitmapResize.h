@@ -3,6 +3,8 @@
 // scaled by a factor (CInstBitmapResize), a file written in a format (CInstBitmapSave), and a
 // held copy that the schematic stores (CInstBitmapSampleAndHold).
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "primitives/gui/InstOwnedBitmap.h"
 
 #include <memory>
@@ -36,8 +38,22 @@ public:
     std::string GetName() override;
     std::string GetHelpText() override;
     // Input 2: the bitmap written to the path of input 1 in the format of input 3, its folders
-    // made first; output 0 fires whatever the outcome.
+    // made first; output 0 fires whatever the outcome. The pass copies the bitmap; the
+    // encoding and the write run after it (on the GUI thread, holding no lock), and output 0
+    // fires in a later pass. A trigger of the audio thread is handed to the GUI thread.
     void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    struct SaveRequest
+    {
+        std::shared_ptr<platform::Bitmap> bitmap;
+        std::string path;
+        std::string format;
+    };
+    static bool Write(SaveRequest& request);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<SaveRequest, bool> m_write;
 };
 
 class CInstBitmapSampleAndHold : public CInstOwnedBitmap

@@ -9,8 +9,12 @@
 #include "graph/EmbeddedModule.h"
 #include "graph/InstModuleGui.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "platform/ui/Clipboard.h"
 #include "primitives/gui/InstBitmapArea.h"
 #include "primitives/gui/InstBitmapArray.h"
@@ -18,13 +22,16 @@
 #include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstBitmapResize.h"
 #include "primitives/gui/InstDrawBitmap.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -267,9 +274,14 @@ struct SaveFormatCase
     std::vector<uint8_t> signature;
 };
 
+// The GUI thread runs when the test pumps it: the file is written after the pass, and output
+// 0 fires in the next.
 class BitmapSaveFormats : public BitmapComponents,
                           public ::testing::WithParamInterface<SaveFormatCase>
 {
+protected:
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
 };
 
 TEST_P(BitmapSaveFormats, TheFormatNameChoosesTheEncoderAndOtherNamesGivePng)
@@ -282,7 +294,16 @@ TEST_P(BitmapSaveFormats, TheFormatNameChoosesTheEncoderAndOtherNamesGivePng)
     DrawSource(save, 3, kCtString)->stringValue = GetParam().format;
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(save, 0, watcher, 0);
-    save->L2R_TriggerId(save->NewPassId(), 2);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        save->L2R_TriggerId(save->NewPassId(), 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("bitmap save"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
     EXPECT_EQ(watcher->triggers.size(), 1u);
     const std::vector<uint8_t> bytes = ReadFile(path);
     const std::vector<uint8_t>& signature = GetParam().signature;
@@ -475,6 +496,23 @@ class BitmapFile : public BitmapComponents
 {
 protected:
     ~BitmapFile() override { platform::GetProcessState().imagesByReference = true; }
+    // A trigger in a pass as the GUI thread runs it, holding the GUI lock and the audio mutex.
+    static void Trigger(CInst* component, int input)
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), input);
+    }
+    // One pass of the GUI thread and the work it runs after it.
+    static void PumpGui() { platform::GuiThread::Get().Pump(); }
+    // The file read after the pass, then its picture put in place in the next.
+    static void LoadFile()
+    {
+        PumpGui();
+        PumpGui();
+    }
+
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
 };
 
 TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
@@ -486,12 +524,14 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     DrawValueSource* name = DrawSource(file, 0, kCtString);
     RecordingInst* watcher = Watch(file);
     name->stringValue = temp / "missing.png";
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_TRUE(watcher->triggers.empty());
 
     name->stringValue = path;
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     ASSERT_NE(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(file->R2L_GetInt(0, 1), 6);
     EXPECT_EQ(file->R2L_GetInt(0, 2), 4);
@@ -504,7 +544,7 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     EXPECT_EQ(watcher->triggers.size(), 6u);
 }
 
-// The audio thread loads a new picture while the GUI thread paints the one before: the pool
+// A new picture is put in place while the GUI thread paints the one before: the pool
 // lets the old item go (an exported plug-in deletes it), and the paint still draws its picture.
 TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
 {
@@ -522,7 +562,8 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
     auto* file = Add<CInstBitmapFile>();
     DrawValueSource* name = DrawSource(file, 0, kCtString);
     name->stringValue = first;
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     platform::Bitmap* painted = nullptr;
     {
         std::lock_guard paint(schematic.synth.m_redrawMutex);
@@ -530,7 +571,8 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
         ASSERT_NE(painted, nullptr);
     }
     name->stringValue = second;
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     ASSERT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
     EXPECT_EQ(painted->GetWidth(), 6);
     EXPECT_EQ(painted->GetPixels(), SolidBitmap(6, 4, 0xFF102030)->GetPixels());
@@ -538,6 +580,50 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
     std::lock_guard paint(schematic.synth.m_redrawMutex);
     EXPECT_EQ(file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(), 3);
     EXPECT_EQ(file->R2L_GetInt(file->NewPassId(), 2), 2);
+}
+
+// The file is read and decoded after the pass, with the audio mutex free, and the picture goes
+// out in a later pass; a trigger on the audio thread is handed to the GUI thread first.
+TEST_F(BitmapFile, ThePictureIsReadOutsideEveryPassAndGoesOutInALaterOne)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawValueSource* name = DrawSource(file, 0, kCtString);
+    RecordingInst* watcher = Watch(file);
+    name->stringValue = path;
+    for (bool onAudioThread : {false, true})
+    {
+        ScopedSlowStepProbe probe;
+        file->L2R_TriggerId(file->NewPassId(), 3);
+        watcher->triggers.clear();
+        if (onAudioThread)
+        {
+            std::thread audio(
+                [&]
+                {
+                    platform::AudioThreadScope audioThread;
+                    file->L2R_TriggerId(file->NewPassId(), 1);
+                });
+            audio.join();
+            EXPECT_TRUE(probe.Steps().empty());
+            // The handed-over trigger is delivered in the engine's GUI queue.
+            platform::GuiPassScope pass;
+            schematic.synth.m_scheduler->RunDueGuiEvents();
+        }
+        else
+            Trigger(file, 1);
+        EXPECT_TRUE(probe.Steps().empty()) << onAudioThread;
+        EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr) << onAudioThread;
+        PumpGui();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("bitmap file")) << onAudioThread;
+        EXPECT_TRUE(watcher->triggers.empty()) << onAudioThread;
+        PumpGui();
+        ASSERT_NE(file->R2L_GetBitmap(0, 0), nullptr) << onAudioThread;
+        EXPECT_EQ(file->R2L_GetInt(0, 1), 6);
+        EXPECT_EQ(watcher->triggers.size(), 3u) << onAudioThread;
+    }
 }
 
 TEST_F(BitmapFile, PastesTheClipboardsPicture)
