@@ -15,11 +15,18 @@ int CInstCannyEdge::ApertureOf(int32_t selector)
     return selector == 1 ? 5 : 7;
 }
 
-bool CInstCannyEdge::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+CInstOpenCVProcessor::OutsideStep CInstCannyEdge::PrepareOutsideStep(const CVisionImage&,
+                                                                     int32_t stepPassId)
 {
     const float first = InputFloat(*this, 1, stepPassId);
     const float second = InputFloat(*this, 2, stepPassId);
     const int aperture = ApertureOf(InputInt(*this, 3, stepPassId));
-    LoadedVisionLibrary().Canny(input, output, first, second, aperture);
+    return [=](const CVisionImage& frame, CVisionImage& output)
+    { LoadedVisionLibrary().Canny(frame, output, first, second, aperture); };
+}
+
+bool CInstCannyEdge::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+{
+    PrepareOutsideStep(input, stepPassId)(input, output);
     return true;
 }

@@ -13,6 +13,8 @@ public:
     CInstCannyEdge(CInstCustom* parent, platform::PointF position);
 
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
+    // The edge search runs outside every pass.
+    OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
 
     // The aperture of the selector.
     static int ApertureOf(int32_t selector);

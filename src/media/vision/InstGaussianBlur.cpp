@@ -20,12 +20,21 @@ double CInstGaussianBlur::SigmaOf(float sigma)
     return sigma < 0 ? 0.0 : double(sigma);
 }
 
-bool CInstGaussianBlur::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+CInstOpenCVProcessor::OutsideStep CInstGaussianBlur::PrepareOutsideStep(const CVisionImage& input,
+                                                                        int32_t stepPassId)
 {
     const int kernelWidth = KernelSideOf(InputInt(*this, 1, stepPassId), input.GetWidth());
     const int kernelHeight = KernelSideOf(InputInt(*this, 2, stepPassId), input.GetHeight());
     const double sigmaX = SigmaOf(InputFloat(*this, 3, stepPassId));
     const double sigmaY = SigmaOf(InputFloat(*this, 4, stepPassId));
-    LoadedVisionLibrary().GaussianBlur(input, output, kernelWidth, kernelHeight, sigmaX, sigmaY);
+    return [=](const CVisionImage& frame, CVisionImage& output) {
+        LoadedVisionLibrary().GaussianBlur(frame, output, kernelWidth, kernelHeight, sigmaX,
+                                           sigmaY);
+    };
+}
+
+bool CInstGaussianBlur::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+{
+    PrepareOutsideStep(input, stepPassId)(input, output);
     return true;
 }

@@ -13,6 +13,8 @@ public:
     CInstGaussianBlur(CInstCustom* parent, platform::PointF position);
 
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
+    // The blur runs outside every pass: a kernel within the limits may take seconds.
+    OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
 
     // A kernel side of the input for a frame side: negative counts as 0, an even one grows by
     // 1. A kernel that would reach past the whole frame on both sides of a pixel (longer than

@@ -9,7 +9,9 @@
 
 CInstOpenCVProcessor::CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent,
                                            platform::PointF position)
-    : CInstOpenCVBase(typeCode, parent, position)
+    : CInstOpenCVBase(typeCode, parent, position),
+      m_outsideStep(&RunOutsideStep,
+                    [this](COutsideStepResult& result) { TakeOutsideStep(result); })
 {
 }
 
@@ -74,8 +76,9 @@ const platform::Bitmap* CInstOpenCVProcessor::GetOutputBitmap() const
 void CInstOpenCVProcessor::RunFrameStep(int32_t passId)
 {
     m_stepAbandoned = false;
+    m_stepOutside = false;
     Process(passId);
-    if (!m_stepAbandoned)
+    if (!m_stepAbandoned && !m_stepOutside)
         TriggerOutput(*this, 0, passId);
 }
 
@@ -95,6 +98,14 @@ bool CInstOpenCVProcessor::RunStep(int32_t passId)
         return true;
     }
     const int32_t stepPassId = NewPassId();
+    if (!SlowWorkRunsAtOnce(GetSynth()))
+        if (OutsideStep step = PrepareOutsideStep(*frame.image, stepPassId))
+        {
+            CVisionImage copy = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
+            m_outsideStep.Request({std::move(copy), std::move(step)});
+            m_stepOutside = true;
+            return true;
+        }
     try
     {
         auto result =
@@ -110,6 +121,45 @@ bool CInstOpenCVProcessor::RunStep(int32_t passId)
     }
     TriggerResults(stepPassId);
     return true;
+}
+
+CInstOpenCVProcessor::COutsideStepResult
+CInstOpenCVProcessor::RunOutsideStep(COutsideStepInput& input)
+{
+    const CSlowStep slow("vision step");
+    COutsideStepResult result;
+    try
+    {
+        result.image =
+            std::make_unique<CVisionImage>(input.frame.GetWidth(), input.frame.GetHeight(), 4);
+        input.step(input.frame, *result.image);
+    }
+    catch (const CVisionError& error)
+    {
+        result.image.reset();
+        result.error = error.what();
+    }
+    return result;
+}
+
+void CInstOpenCVProcessor::TakeOutsideStep(COutsideStepResult& result)
+{
+    if (result.error)
+    {
+        // The step is abandoned: the outputs stay as they were.
+        ReportOpenCvError(CVisionError(*result.error));
+        return;
+    }
+    SetOutputImage(std::move(result.image));
+    const int32_t passId = NewPassId();
+    TriggerResults(passId);
+    TriggerOutput(*this, 0, passId);
+}
+
+CInstOpenCVProcessor::OutsideStep CInstOpenCVProcessor::PrepareOutsideStep(const CVisionImage&,
+                                                                           int32_t)
+{
+    return {};
 }
 
 bool CInstOpenCVProcessor::ProcessOnDemand()

@@ -11,14 +11,24 @@
 // the output in place at its request, kept for that thread until it asks again, and leaves a
 // step on demand to the component's next tick.
 //
+// A component whose library work takes a time that its parameters decide (a blur's kernel, an
+// edge search) answers that work in PrepareOutsideStep: the pass reads the parameters and
+// copies the frame, the work runs outside every pass (on the GUI thread after its pass,
+// holding no lock), and a later pass puts the output in place and triggers the outputs, output
+// 0 with a fresh pass id. Without an engine the step runs at once.
+//
 // A step writes a new image, which replaces the output image only when the step succeeds: a
 // library error abandons the step (outputs stay as they were) and is reported, and a frame of
 // another size or type gets an output image of its own size.
 
+#include "engine/OutsidePass.h"
 #include "graph/PublishedValue.h"
 #include "media/vision/InstOpenCVBase.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace platform
 {
@@ -49,6 +59,13 @@ public:
     // step's fresh one, for reading parameter inputs. False keeps the previous output image
     // and triggers nothing.
     virtual bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId);
+    // The library work of a step, with the parameters read in the pass: it reads the frame and
+    // writes the output (a zeroed four-channel image of the frame's size, which it may
+    // replace) and touches nothing of the component.
+    using OutsideStep = std::function<void(const CVisionImage& input, CVisionImage& output)>;
+    // Reads the parameters with the step's pass id and answers the work to run outside every
+    // pass; empty (the base) runs Apply in the pass.
+    virtual OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId);
     // After a successful step: triggers the outputs other than 0 that carry results.
     virtual void TriggerResults(int32_t stepPassId);
 
@@ -66,6 +83,20 @@ protected:
 private:
     bool RunStep(int32_t passId);
 
+    struct COutsideStepInput
+    {
+        CVisionImage frame;
+        OutsideStep step;
+    };
+    struct COutsideStepResult
+    {
+        std::unique_ptr<CVisionImage> image;
+        std::optional<std::string> error;
+    };
+    static COutsideStepResult RunOutsideStep(COutsideStepInput& input);
+    // A later pass: the output of a step run outside, or its error.
+    void TakeOutsideStep(COutsideStepResult& result);
+
     // The output image and the bitmap of it, replaced together.
     struct COutput
     {
@@ -82,4 +113,7 @@ private:
     int32_t m_demandPassId = -1;
     // The last step ended in a library error: output 0 is not triggered for it.
     bool m_stepAbandoned = false;
+    // The last step went outside the pass: its outputs are triggered when it is done.
+    bool m_stepOutside = false;
+    COutsidePassWork<COutsideStepInput, COutsideStepResult> m_outsideStep;
 };

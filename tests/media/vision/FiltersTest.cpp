@@ -2,6 +2,8 @@
 
 #include "media/vision/InstCannyEdge.h"
 #include "media/vision/InstGaussianBlur.h"
+#include "platform/sys/GuiPass.h"
+#include "support/SlowStepProbe.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -125,4 +127,35 @@ TEST_F(GaussianBlur, TheBlurOfTheLibraryWithTheMappedKernel)
         EXPECT_TRUE(SameImage(*blur->GetOutputImage(), expected)) << c.width << " " << c.height;
     }
     EXPECT_EQ(blur->GetOutputBitmap()->GetPixelFormat(), platform::kPixelFormat24bppRgb);
+}
+
+// The blur runs after the pass that triggered it, with the audio mutex free, and its output goes
+// out in a later pass: a large kernel holds no pass. So does the edge search.
+TEST_F(GaussianBlur, TheStepRunsOutsideThePassAndItsOutputGoesOutInALaterOne)
+{
+    for (int16_t typeId : {CInstGaussianBlur::kTypeId, CInstCannyEdge::kTypeId})
+    {
+        CInst* component = typeId == CInstGaussianBlur::kTypeId
+                               ? static_cast<CInst*>(AddVision<CInstGaussianBlur>())
+                               : static_cast<CInst*>(AddVision<CInstCannyEdge>());
+        frames->bitmap = SolidBitmap(64, 48, 0xFF204060);
+        Feed(component, 1, typeId == CInstGaussianBlur::kTypeId ? I(121) : F(10));
+        Feed(component, 2, typeId == CInstGaussianBlur::kTypeId ? I(91) : F(30));
+        auto* processor = static_cast<CInstOpenCVProcessor*>(component);
+        ScopedSlowStepProbe probe;
+        // In a pass, as the GUI thread's tick runs it, holding the audio mutex.
+        OnGuiThread(
+            [component]
+            {
+                platform::GuiPassScope pass;
+                component->L2R_TriggerId(component->NewPassId(), 0);
+            });
+        EXPECT_TRUE(probe.RanOutsideTheMutex("vision step")) << typeId;
+        EXPECT_EQ(processor->GetOutputImage(), nullptr) << typeId;
+        EXPECT_TRUE(watcher->triggers.empty()) << typeId;
+        platform::GuiThread::Get().Pump();
+        ASSERT_NE(processor->GetOutputImage(), nullptr) << typeId;
+        EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0}) << typeId;
+        EXPECT_EQ(probe.Steps("vision step").size(), 1u) << typeId;
+    }
 }

@@ -106,11 +106,13 @@ protected:
     {
         TriggerOnGuiThread(component, input, component->NewPassId());
     }
-    // Triggers the frame input with a fresh pass id and answers the outputs triggered.
+    // Triggers the frame input with a fresh pass id and answers the outputs triggered; a step
+    // that runs outside the pass is done after it, and goes out in the next pass, pumped too.
     std::vector<int> Step(CInst* component)
     {
         watcher->triggers.clear();
         TriggerOnGuiThread(component, 0);
+        platform::GuiThread::Get().Pump();
         return TriggeredInputs(watcher);
     }
 
