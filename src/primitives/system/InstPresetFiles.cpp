@@ -10,6 +10,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/system/ParsePath.h"
 
 #include <algorithm>
@@ -129,13 +130,18 @@ void CInstPresetReader::EndRead(int32_t options, int32_t program, const std::fun
     if (synth == nullptr)
         return;
     UnlockAudioEngine();
-    if (CConnectorOut* presets = GetOutput(0))
-        presets->L2R_SetCurrentProg(program, true);
     {
-        AudioEngineGuard lock;
-        synth->m_compileSuspended = false;
+        // The program switch and the outputs are a pass; a load's step outside the pass holds
+        // only the GUI lock until here.
+        platform::GuiPassScope pass;
+        if (CConnectorOut* presets = GetOutput(0))
+            presets->L2R_SetCurrentProg(program, true);
+        {
+            AudioEngineGuard lock;
+            synth->m_compileSuspended = false;
+        }
+        fire();
     }
-    fire();
     synth->EndBatchUpdate(true, (options & kBatchKeepAudioRunning) == 0, true,
                           (options & kBatchRelinkOnly) == 0);
 }
@@ -164,6 +170,8 @@ std::string CInstPresetFromPlainText::GetHelpText()
 
 void CInstPresetFromPlainText::L2R_TriggerId(int32_t passId, int index)
 {
+    if (index == 3 && m_handOver.Defer(*this, index))
+        return;
     if (index != 3)
         return;
     std::string text = InputText(*this, 0, passId);
@@ -251,7 +259,10 @@ std::string CInstPresetShowOrder::R2L_GetString(int32_t, int index)
 }
 
 CInstPresetLoad::CInstPresetLoad(CInstCustom* parent, platform::PointF position)
-    : CInstPresetReader(kTypeId, parent, position)
+    : CInstPresetReader(kTypeId, parent, position),
+      m_fileRead(
+          &ReadWholeFile, [this](LoadRequest& request) { Apply(request); },
+          COutsidePassWork<LoadRequest, LoadRequest>::kGuiLock)
 {
 }
 
@@ -272,26 +283,55 @@ int32_t CInstPresetLoad::R2L_GetInt(int32_t, int index)
 
 void CInstPresetLoad::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 6)
+    if (index != 6 || m_handOver.Defer(*this, index))
         return;
-    const std::string path = ResolveSchematicFilePath(*this, InputText(*this, 0, passId));
-    const bool oneProgram = InputFlag(*this, 2, passId);
-    const std::string id = PaddedId(InputText(*this, 3, passId));
-    const int32_t lowest = std::max(InputNumber(*this, 4, passId), 0);
-    int32_t highest = INT32_MAX;
+    LoadRequest request;
+    request.path = ResolveSchematicFilePath(*this, InputText(*this, 0, passId));
+    request.oneProgram = InputFlag(*this, 2, passId);
+    request.id = PaddedId(InputText(*this, 3, passId));
+    request.lowest = std::max(InputNumber(*this, 4, passId), 0);
+    request.highest = INT32_MAX;
     if (CConnectorIn* upper = GetInput(5); upper != nullptr && upper->HasLinks())
-        highest = std::max(InputNumber(*this, 5, passId), lowest);
-    const int32_t options = InputNumber(*this, 1, passId);
-    BeginRead(options);
+        request.highest = std::max(InputNumber(*this, 5, passId), request.lowest);
+    request.options = InputNumber(*this, 1, passId);
+    if (SlowWorkRunsAtOnce(GetSynth()))
+    {
+        LoadRequest read = ReadWholeFile(request);
+        Apply(read);
+        return;
+    }
+    m_fileRead.Request(std::move(request));
+}
+
+CInstPresetLoad::LoadRequest CInstPresetLoad::ReadWholeFile(LoadRequest& request)
+{
+    const CSlowStep slow("preset file read");
+    LoadRequest read = std::move(request);
+    try
+    {
+        platform::DiskFile file(NativePath(read.path), platform::DiskFile::kRead);
+        std::vector<uint8_t> bytes(size_t(file.GetLength()));
+        if (file.Read(bytes.data(), bytes.size()) == bytes.size())
+            read.bytes = std::move(bytes);
+    }
+    catch (const std::exception&)
+    {
+    }
+    return read;
+}
+
+void CInstPresetLoad::Apply(LoadRequest& request)
+{
+    BeginRead(request.options);
     m_text.clear();
     std::vector<std::string> names;
-    int32_t program = ReadFile(path, oneProgram, id, lowest, highest, names);
+    int32_t program = ReadPresets(request, names);
     const bool loaded = program >= 0;
     if (loaded)
         JoinStrings(names, m_text, "\r\n", false);
-    if (!loaded || oneProgram)
+    if (!loaded || request.oneProgram)
         program = FirstPresetProgram();
-    EndRead(options, program,
+    EndRead(request.options, program,
             [&]
             {
                 Fire(*this, 1);
@@ -305,26 +345,28 @@ void CInstPresetLoad::L2R_TriggerId(int32_t passId, int index)
             });
 }
 
-int32_t CInstPresetLoad::ReadFile(const std::string& path, bool oneProgram, const std::string& id,
-                                  int32_t lowest, int32_t highest, std::vector<std::string>& names)
+int32_t CInstPresetLoad::ReadPresets(const LoadRequest& request, std::vector<std::string>& names)
 {
-    auto inRange = [&](int32_t version) { return version >= lowest && version <= highest; };
+    if (!request.bytes)
+        return -1;
+    auto inRange = [&](int32_t version)
+    { return version >= request.lowest && version <= request.highest; };
     try
     {
-        platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
+        platform::MemFile file(*request.bytes);
         platform::Archive archive(file, platform::Archive::kLoad);
         // The header is tested before any preset is touched.
-        std::vector<uint8_t> bytes(oneProgram ? PresetFileHeader::kProgramSize
-                                              : PresetFileHeader::kBankSize);
+        std::vector<uint8_t> bytes(request.oneProgram ? PresetFileHeader::kProgramSize
+                                                      : PresetFileHeader::kBankSize);
         PresetFileHeader header;
         if (file.Read(bytes.data(), bytes.size()) != bytes.size() ||
-            !header.Read(bytes.data(), bytes.size(), !oneProgram) || header.version != 1 ||
-            std::memcmp(header.id, id.data(), 4) != 0 || !inRange(header.fxVersion))
+            !header.Read(bytes.data(), bytes.size(), !request.oneProgram) || header.version != 1 ||
+            std::memcmp(header.id, request.id.data(), 4) != 0 || !inRange(header.fxVersion))
             return -1;
         int32_t version = header.fxVersion;
         if (CInstPresetStorage::ReadChunkHeader(archive, version) && !inRange(version))
             return -1;
-        const int32_t program = ReadPresetChunk(archive, names, oneProgram);
+        const int32_t program = ReadPresetChunk(archive, names, request.oneProgram);
         if (program >= 0)
             m_version = version;
         return program;
@@ -336,8 +378,11 @@ int32_t CInstPresetLoad::ReadFile(const std::string& path, bool oneProgram, cons
 }
 
 CInstPresetSave::CInstPresetSave(CInstCustom* parent, platform::PointF position)
-    : CInstPresetStorage(kTypeId, parent, position)
+    : CInstPresetStorage(kTypeId, parent, position),
+      m_fileWrite(&WriteFile, [this](bool& written) { Fire(*this, written ? 1 : 2); })
 {
+    // A save asked for just before the close is written all the same.
+    m_fileWrite.KeepWorkWhenGone();
 }
 
 std::string CInstPresetSave::GetName()
@@ -354,16 +399,29 @@ void CInstPresetSave::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 5)
         return;
-    const std::string path = ResolveSchematicFilePath(*this, InputText(*this, 0, passId));
+    SaveRequest request;
+    request.path = ResolveSchematicFilePath(*this, InputText(*this, 0, passId));
     std::vector<std::string> names = SplitProgramNames(InputText(*this, 1, passId));
     const bool oneProgram = InputFlag(*this, 2, passId);
     const std::string id = PaddedId(InputText(*this, 3, passId));
     const int32_t version = std::max(InputNumber(*this, 4, passId), 0);
-    Fire(*this, WriteFile(path, names, oneProgram, id, version) ? 1 : 2);
+    std::optional<std::vector<uint8_t>> bytes = BuildFile(names, oneProgram, id, version);
+    if (!bytes)
+    {
+        Fire(*this, 2);
+        return;
+    }
+    request.bytes = std::move(*bytes);
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        Fire(*this, WriteFile(request) ? 1 : 2);
+    else
+        m_fileWrite.Request(std::move(request));
 }
 
-bool CInstPresetSave::WriteFile(const std::string& path, std::vector<std::string>& names,
-                                bool oneProgram, const std::string& id, int32_t version)
+std::optional<std::vector<uint8_t>> CInstPresetSave::BuildFile(std::vector<std::string>& names,
+                                                               bool oneProgram,
+                                                               const std::string& id,
+                                                               int32_t version)
 {
     try
     {
@@ -382,12 +440,24 @@ bool CInstPresetSave::WriteFile(const std::string& path, std::vector<std::string
         header.fxVersion = version;
         header.chunkSize = static_cast<uint32_t>(chunk.GetLength());
         header.byteSize = header.chunkSize + (oneProgram ? 52 : 152);
+        std::vector<uint8_t> bytes = header.Write();
+        bytes.insert(bytes.end(), chunk.GetBytes().begin(), chunk.GetBytes().end());
+        return bytes;
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt;
+    }
+}
 
-        CreateFolderPath(GetPathFolder(path));
-        platform::DiskFile file(NativePath(path), platform::DiskFile::kWrite);
-        const std::vector<uint8_t> head = header.Write();
-        file.Write(head.data(), head.size());
-        file.Write(chunk.GetBytes().data(), chunk.GetBytes().size());
+bool CInstPresetSave::WriteFile(SaveRequest& request)
+{
+    const CSlowStep slow("preset file write");
+    try
+    {
+        CreateFolderPath(GetPathFolder(request.path));
+        platform::DiskFile file(NativePath(request.path), platform::DiskFile::kWrite);
+        file.Write(request.bytes.data(), request.bytes.size());
         file.Flush();
         return true;
     }

@@ -3,8 +3,17 @@
 // their Preset output as the preset table text, list the presets' parameter names, and load
 // and save VST 2 program files (one program) and bank files (all programs) around the
 // engine's program chunk. Each acts when its last input is triggered.
+//
+// A reader triggered on a thread without the GUI lock (host MIDI on the audio thread) hands the
+// trigger to the GUI thread: a batch update never begins inside a block. The load and the save
+// read and write their file outside every pass; the load then reads the presets in a later
+// step that holds the GUI lock, and the save fires its outputs in a later pass.
 
+#include "engine/GuiThreadHandOver.h"
 #include "engine/InstPresetStorage.h"
+#include "engine/OutsidePass.h"
+
+#include <optional>
 
 #include <functional>
 #include <string>
@@ -40,6 +49,9 @@ public:
     std::string GetName() override;
     std::string GetHelpText() override;
     void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    CGuiThreadHandOver m_handOver;
 };
 
 class CInstPresetToPlainText final : public CInstPresetStorage
@@ -84,9 +96,26 @@ public:
     int32_t m_version = 0;
 
 private:
-    // Reads the file into the presets; the program to select, or -1 when it fails.
-    int32_t ReadFile(const std::string& path, bool oneProgram, const std::string& id,
-                     int32_t lowest, int32_t highest, std::vector<std::string>& names);
+    // What a load reads at its trigger, and the file's bytes read outside the pass (none when
+    // it cannot be read).
+    struct LoadRequest
+    {
+        std::string path;
+        bool oneProgram = false;
+        std::string id;
+        int32_t lowest = 0;
+        int32_t highest = 0;
+        int32_t options = 0;
+        std::optional<std::vector<uint8_t>> bytes;
+    };
+    static LoadRequest ReadWholeFile(LoadRequest& request);
+    // Reads the bytes into the presets, selects the program and fires the outputs.
+    void Apply(LoadRequest& request);
+    // Reads the file's bytes into the presets; the program to select, or -1 when it fails.
+    int32_t ReadPresets(const LoadRequest& request, std::vector<std::string>& names);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<LoadRequest, LoadRequest> m_fileRead;
 };
 
 class CInstPresetSave final : public CInstPresetStorage
@@ -99,8 +128,17 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
 private:
-    bool WriteFile(const std::string& path, std::vector<std::string>& names, bool oneProgram,
-                   const std::string& id, int32_t version);
+    struct SaveRequest
+    {
+        std::string path;
+        std::vector<uint8_t> bytes;
+    };
+    // The file's bytes; none when the chunk cannot be written.
+    std::optional<std::vector<uint8_t>> BuildFile(std::vector<std::string>& names, bool oneProgram,
+                                                  const std::string& id, int32_t version);
+    static bool WriteFile(SaveRequest& request);
+
+    COutsidePassWork<SaveRequest, bool> m_fileWrite;
 };
 
 // The header of a VST 2 program file (60 bytes) or bank file (160 bytes) with an opaque chunk,

@@ -4,13 +4,19 @@
 
 #include "engine/PresetManagerFixture.h"
 
+#include "engine/TimedEventScheduler.h"
+#include "platform/AudioThread.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/system/InstPresetFiles.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -26,8 +32,9 @@ std::string TextAt(const std::vector<uint8_t>& bytes, size_t at, size_t size)
     return std::string(reinterpret_cast<const char*>(bytes.data() + at), size);
 }
 
-// Two float presets of three programs, linked to a manager and to every storage component.
-struct StorageSchematic : ManagerSchematic
+// Two float presets of three programs, linked to a manager and to every storage component. The
+// GUI thread runs when the test pumps it.
+struct StorageSchematic : ManualGuiLoop, ManagerSchematic
 {
     StorageSchematic()
     {
@@ -80,11 +87,22 @@ struct StorageSchematic : ManagerSchematic
         return storage;
     }
 
+    // Triggers the last input in a pass of the GUI thread; a file read or written after the
+    // pass, and what it brings in a later one.
     void Run(CInst* storage)
     {
         fired.clear();
-        storage->L2R_TriggerId(storage->NewPassId(),
-                               static_cast<int>(storage->m_inputs.size()) - 1);
+        {
+            platform::GuiPassScope pass;
+            storage->L2R_TriggerId(storage->NewPassId(),
+                                   static_cast<int>(storage->m_inputs.size()) - 1);
+        }
+        Pump();
+    }
+    static void Pump()
+    {
+        platform::GuiThread::Get().Pump();
+        platform::GuiThread::Get().Pump();
     }
 
     CInstPresetFloat* gain;
@@ -184,6 +202,57 @@ TEST(PresetFiles, BankRoundTripRestoresEveryProgram)
     EXPECT_EQ(load->m_version, 4);
     EXPECT_EQ(load->R2L_GetInt(0, 4), 4);
     EXPECT_EQ(load->R2L_GetString(0, 1), "One\r\nTwo\r\nThree");
+}
+
+// The save writes its file after the pass and fires in a later one; a load triggered on the
+// audio thread (host MIDI) is handed to the GUI thread, reads its file after the pass, and
+// reads the presets in a later step. Each file step sees the audio mutex free.
+TEST(PresetFiles, FilesAreReadAndWrittenOutsideEveryPassAndAHostMidiLoadLeavesTheBlock)
+{
+    TempFolder temp;
+    StorageSchematic s;
+    const std::vector<float> saved = s.Values();
+    const std::string path = temp / "bank.fxb";
+    ScopedSlowStepProbe probe;
+    CInstPresetSave* save = AddSave(s, path, false);
+    {
+        platform::GuiPassScope pass;
+        save->L2R_TriggerId(save->NewPassId(), 5);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(s.fired.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(probe.RanOutsideTheMutex("preset file write"));
+    EXPECT_TRUE(s.fired.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(s.fired, std::vector<int>{1});
+
+    s.Fill(50);
+    CInstPresetLoad* load = AddLoad(s, path, false);
+    std::thread audio(
+        [load]
+        {
+            platform::AudioThreadScope audioThread;
+            load->L2R_TriggerId(load->NewPassId(), 6);
+        });
+    audio.join();
+    EXPECT_TRUE(probe.Steps("preset file read").empty());
+    EXPECT_EQ(s.schematic.synth.m_batchNesting.load(), 0);
+    EXPECT_NE(s.Values(), saved);
+    {
+        // The handed-over trigger, in a pass of the GUI thread.
+        platform::GuiPassScope pass;
+        s.schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    EXPECT_TRUE(probe.Steps("preset file read").empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("preset file read"));
+    EXPECT_NE(s.Values(), saved);
+    EXPECT_TRUE(s.fired.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(s.Values(), saved);
+    EXPECT_EQ(s.fired, (std::vector<int>{1, 4, 2}));
 }
 
 TEST(PresetFiles, AnAccentedPathIsWrittenAndReadUnderItsUtf8Name)
