@@ -21,8 +21,11 @@ CDmxInterface::~CDmxInterface()
     Close();
 }
 
-int CDmxInterface::Open(int deviceIndex)
+int CDmxInterface::OpenUnlessClosed(int deviceIndex, uint32_t closes)
 {
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (m_closes.load() != closes)
+        return 0;
     if (IsOpen())
         return 1;
     const ftdi::Library* library = ftdi::LibraryIfPresent();
@@ -50,7 +53,16 @@ int CDmxInterface::Open(int deviceIndex)
     }
     library->FT_ClrRts(handle);
     library->FT_Purge(handle, ftdi::kPurgeReceive | ftdi::kPurgeTransmit);
-    m_settleClock.Wait(kSettleMilliseconds);
+    // The line settles; a close meanwhile ends the open.
+    constexpr uint32_t kSettleStep = 10;
+    for (uint32_t waited = 0; waited < kSettleMilliseconds && m_closes.load() == closes;
+         waited += kSettleStep)
+        m_settleClock.Wait(kSettleStep);
+    if (m_closes.load() != closes)
+    {
+        library->FT_Close(handle);
+        return 0;
+    }
 
     m_library = library;
     m_handle = handle;
@@ -65,6 +77,8 @@ int CDmxInterface::Open(int deviceIndex)
 
 void CDmxInterface::Close()
 {
+    m_closes.fetch_add(1);
+    std::lock_guard<std::mutex> life(m_lifeMutex);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -73,9 +87,8 @@ void CDmxInterface::Close()
     // The device is closed only once no frame is being written to it.
     if (m_sender.joinable())
         m_sender.join();
-    if (m_handle != nullptr)
-        m_library->FT_Close(m_handle);
-    m_handle = nullptr;
+    if (ftdi::Handle handle = m_handle.exchange(nullptr))
+        m_library->FT_Close(handle);
 }
 
 void CDmxInterface::SetChannels(const Frame& channels)

@@ -44,13 +44,30 @@ CInstDMX::CInstDMX(CInstCustom* parent, platform::PointF position)
 }
 
 CInstDMX::CInstDMX(CInstCustom* parent, platform::PointF position, platform::IClock& settleClock)
-    : CInst(kTypeId, parent, position), m_interface(settleClock), m_status(kNotConnected)
+    : CInst(kTypeId, parent, position), m_interface(std::make_shared<CDmxInterface>(settleClock)),
+      m_status(kNotConnected),
+      m_open(&OpenLine, [this](OpenResult& opened) { TakeOpenResult(opened); })
 {
 }
 
 CInstDMX::~CInstDMX()
 {
-    m_interface.Close();
+    m_interface->Close();
+}
+
+CInstDMX::OpenResult CInstDMX::OpenLine(OpenRequest& request)
+{
+    const CSlowStep slow("dmx open");
+    return {request.line->OpenUnlessClosed(request.device, request.closes), request.closes};
+}
+
+void CInstDMX::TakeOpenResult(const OpenResult& opened)
+{
+    // A close after the open was asked for has the last word.
+    if (opened.closes != m_interface->GetCloseCount())
+        return;
+    m_status = opened.result >= 1 ? kConnected : kNotFound;
+    TriggerOutput(*this, kDmxOutStatus, NewPassId());
 }
 
 std::string CInstDMX::GetName()
@@ -66,7 +83,7 @@ std::string CInstDMX::GetHelpText()
 
 void CInstDMX::OnDetach()
 {
-    m_interface.Close();
+    m_interface->Close();
 }
 
 void CInstDMX::UpdateOutputs()
@@ -87,25 +104,32 @@ bool CInstDMX::IsInputLinked(int)
 void CInstDMX::L2R_TriggerId(int32_t passId, int index)
 {
     // An open interface already holds the library; only a closed one needs the check.
-    if (!m_interface.IsOpen() && !CheckDmxDlls(true, true))
+    if (!m_interface->IsOpen() && !CheckDmxDlls(true, true))
+        return;
+    if ((index == kDmxInOpen || index == kDmxInClose) && m_handOver.Defer(*this, index))
         return;
     switch (index)
     {
     case kDmxInOpen:
     {
         const int device = InputInt(*this, kDmxInDevice, passId);
-        m_interface.Close();
-        m_status = m_interface.Open(device) >= 1 ? kConnected : kNotFound;
-        TriggerOutput(*this, kDmxOutStatus, passId);
+        m_interface->Close();
+        OpenRequest request{m_interface, device, m_interface->GetCloseCount()};
+        if (SlowWorkRunsAtOnce(GetSynth()))
+        {
+            TakeOpenResult(OpenLine(request));
+            break;
+        }
+        m_open.Request(std::move(request));
         break;
     }
     case kDmxInClose:
-        m_interface.Close();
+        m_interface->Close();
         m_status = kNotConnected;
         TriggerOutput(*this, kDmxOutStatus, passId);
         break;
     case kDmxInSend:
-        m_interface.SetChannels(ParseDmxChannels(InputString(*this, kDmxInChannels, passId)));
+        m_interface->SetChannels(ParseDmxChannels(InputString(*this, kDmxInChannels, passId)));
         break;
     default:
         break;

@@ -3,12 +3,17 @@
 // nothing open, and without the library nothing opens and the message shows once.
 #include "hardware/dmx/InstDMX.h"
 
+#include "engine/TimedEventScheduler.h"
 #include "hardware/DriverChecks.h"
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/NativeThread.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ManualGuiLoop.h"
 #include "support/ShownMessageBoxes.h"
+#include "support/SlowStepProbe.h"
 #include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +95,9 @@ private:
     int (*m_frameScheduling)(int, int*, int*) = nullptr;
 };
 
-class DmxTest : public ComponentFixture
+// The GUI thread runs when the test pumps it (its clock is the loop's; the line settles on the
+// fixture's own).
+class DmxTest : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     DmxTest()
@@ -111,7 +118,19 @@ protected:
         platform::TakeRecordedMessageBoxes();
     }
 
-    void Trigger(int input) { dmx->L2R_TriggerId(dmx->NewPassId(), input); }
+    // A trigger in a pass of the GUI thread; an open waits for the device after the pass, and
+    // its status goes out in the next.
+    void Trigger(int input)
+    {
+        TriggerInPass(input);
+        platform::GuiThread::Get().Pump();
+        platform::GuiThread::Get().Pump();
+    }
+    void TriggerInPass(int input)
+    {
+        platform::GuiPassScope pass;
+        dmx->L2R_TriggerId(dmx->NewPassId(), input);
+    }
     void Send(const std::string& text)
     {
         channels->stringValue = text;
@@ -184,6 +203,54 @@ TEST_F(DmxTest, OpeningConfiguresTheChipForDmx)
     EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0});
     EXPECT_EQ(dmx->R2L_GetString(0, 0), "Connected");
     EXPECT_EQ(dmx->R2L_GetString(0, 1), "");
+}
+
+// The open (the device, its configuration and the line's second to settle) runs after the pass,
+// with the audio mutex free, and the status goes out in a later pass; an open or close of the
+// audio thread is handed to the GUI thread.
+TEST_F(DmxTest, TheOpenWaitsOutsideEveryPassAndTheAudioThreadHandsItsTriggersOver)
+{
+    ScopedSlowStepProbe probe;
+    TriggerInPass(kDmxInOpen);
+    EXPECT_FALSE(dmx->IsOpen());
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(clock.GetMilliseconds(), 0u);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("dmx open"));
+    EXPECT_TRUE(dmx->IsOpen());
+    EXPECT_EQ(clock.GetMilliseconds(), CDmxInterface::kSettleMilliseconds);
+    EXPECT_EQ(dmx->GetStatus(), "Not Connected");
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(dmx->GetStatus(), "Connected");
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0});
+
+    std::thread audio(
+        [this]
+        {
+            platform::AudioThreadScope audioThread;
+            dmx->L2R_TriggerId(dmx->NewPassId(), kDmxInClose);
+        });
+    audio.join();
+    EXPECT_TRUE(dmx->IsOpen());
+    {
+        platform::GuiPassScope pass;
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    EXPECT_FALSE(dmx->IsOpen());
+    EXPECT_EQ(dmx->GetStatus(), "Not Connected");
+}
+
+// A close while an open waits cancels it: nothing stays open and the status stays closed.
+TEST_F(DmxTest, ACloseBeforeTheOpenRunsCancelsIt)
+{
+    TriggerInPass(kDmxInOpen);
+    TriggerInPass(kDmxInClose);
+    platform::GuiThread::Get().Pump();
+    platform::GuiThread::Get().Pump();
+    EXPECT_FALSE(dmx->IsOpen());
+    EXPECT_EQ(fake.OpenDevices(), 0);
+    EXPECT_EQ(dmx->GetStatus(), "Not Connected");
 }
 
 TEST_F(DmxTest, TheChannelTextSetsEveryChannelOfTheFrames)
