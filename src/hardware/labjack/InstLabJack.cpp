@@ -140,8 +140,21 @@ CInstLabJack::CInstLabJack(CInstCustom* parent, platform::PointF position)
 
 CInstLabJack::CInstLabJack(int16_t typeId, CInstCustom* parent, platform::PointF position, bool lv)
     : CInstIOComponentTickerBase(typeId, parent, position), m_board(!lv),
-      m_firstOutputLine(lv ? 0 : 4)
+      m_firstOutputLine(lv ? 0 : 4), m_read(&ReadBoard,
+                                            [this](std::unique_ptr<CLabJackBoard>& read)
+                                            {
+                                                if (read)
+                                                    Poll(*read);
+                                            })
 {
+}
+
+std::unique_ptr<CLabJackBoard> CInstLabJack::ReadBoard(std::unique_ptr<CLabJackBoard>& read)
+{
+    const CSlowStep slow("labjack read");
+    if (read)
+        read->ReadAll();
+    return std::move(read);
 }
 
 CInstLabJack::~CInstLabJack()
@@ -188,6 +201,8 @@ int CInstLabJack::LineOutput(int line)
 
 void CInstLabJack::L2R_TriggerId(int32_t passId, int index)
 {
+    if (m_handOver.Defer(*this, index))
+        return;
     if (index == kLabJackInConnect)
     {
         Connect();
@@ -271,8 +286,13 @@ void CInstLabJack::Tick()
         m_connected = m_board.IsOpen();
         TriggerOutput(*this, kLabJackOutConnected, NewPassId());
     }
-    if (m_board.IsOpen())
-        Poll();
+    if (!m_board.IsOpen() || m_read.IsBusy())
+        return;
+    std::unique_ptr<CLabJackBoard> read = m_board.TakeReadRequest();
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        Poll(*ReadBoard(read));
+    else
+        m_read.Request(std::move(read));
 }
 
 ConnectorLabelLook CInstLabJack::GetConnectorLabelLook(bool input, int index)
@@ -328,9 +348,11 @@ void CInstLabJack::Connect()
     TriggerOutput(*this, kLabJackOutConnected, NewPassId());
 }
 
-void CInstLabJack::Poll()
+void CInstLabJack::Poll(const CLabJackBoard& read)
 {
-    m_board.ReadAll();
+    if (!m_board.IsOpen())
+        return;
+    m_board.TakeReadings(read);
     if (m_board.GetTemperature() != m_lastTemperature)
     {
         m_lastTemperature = m_board.GetTemperature();

@@ -4,7 +4,14 @@
 // the timers and counters; the line connectors change type with the configuration, the
 // unused side of each line greyed. The base model's lines 0 to 3 are analog inputs only;
 // the LV model configures all 20 lines.
+//
+// The device is read outside every pass: each tick asks for a read, which runs on the GUI
+// thread after its pass, and a later pass puts the values in place and triggers the outputs
+// that changed. A trigger of a thread without the GUI lock (the audio thread) is handed to
+// the GUI thread, so that no device call runs inside a block.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "hardware/InstIOComponentTickerBase.h"
 #include "hardware/labjack/LabJackBoard.h"
 
@@ -56,7 +63,9 @@ protected:
 
 private:
     void Connect();
-    void Poll();
+    // The values read outside the pass in place, and the outputs that changed triggered.
+    void Poll(const CLabJackBoard& read);
+    static std::unique_ptr<CLabJackBoard> ReadBoard(std::unique_ptr<CLabJackBoard>& read);
     // The timer or counter value a line answers: 0 and 1 timers, 2 and 3 counters; -1 for a
     // line that no timer or counter takes.
     int TimerCounterSlot(int line) const;
@@ -71,6 +80,8 @@ private:
     std::array<float, CLabJackBoard::kLines> m_lastAnalog{};
     std::array<int32_t, CLabJackBoard::kLines> m_lastTimerCounter{};
     float m_lastTemperature = 0;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<std::unique_ptr<CLabJackBoard>, std::unique_ptr<CLabJackBoard>> m_read;
 };
 
 class CInstLabJackLV : public CInstLabJack

@@ -175,6 +175,40 @@ void CLabJackBoard::ReadAll()
         platform::WrapToInt32(counterValues[0]), platform::WrapToInt32(counterValues[1])};
 }
 
+std::unique_ptr<CLabJackBoard> CLabJackBoard::TakeReadRequest()
+{
+    if (m_handle == 0)
+        return nullptr;
+    auto read = std::make_unique<CLabJackBoard>(m_fixedAnalog);
+    read->m_library = m_library;
+    read->m_open = m_open;
+    read->m_handle = m_handle;
+    read->m_negativeChannels = m_negativeChannels;
+    read->m_inputMask = m_inputMask;
+    read->m_analogMask = m_analogMask;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    read->m_resets = m_resets;
+    read->m_timers = m_timers;
+    read->m_counters = m_counters;
+    read->m_firstTimerLine = m_firstTimerLine;
+    read->m_divisor = m_divisor;
+    if (m_timers != 0 || m_counters != 0)
+        m_resets = {};
+    return read;
+}
+
+void CLabJackBoard::TakeReadings(const CLabJackBoard& read)
+{
+    if (m_handle == 0 || read.m_handle != m_handle)
+        return;
+    m_digital = read.m_digital;
+    m_analog = read.m_analog;
+    m_temperature = read.m_temperature;
+    if (read.m_timers != 0 || read.m_counters != 0)
+        m_timerCounterValues = read.m_timerCounterValues;
+    m_error = m_error || read.m_error;
+}
+
 float CLabJackBoard::GetAnalog(int line) const
 {
     return IsAnalogInput(line) ? m_analog[line] : 0.0f;

@@ -3,11 +3,15 @@
 // every line a digital input or output), two timers and two counters on consecutive lines
 // from the first timer/counter line, two DACs and the board temperature. ReadAll polls every
 // input line and the temperature in one batch, then the timers and counters.
+//
+// A read waits for the device: the component reads on a copy of the board outside every pass
+// (TakeReadRequest) and puts its values in place in a later pass (TakeReadings).
 
 #include "hardware/labjack/UdLibrary.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,6 +41,11 @@ public:
                          const std::array<long, 2>& modes, const std::array<double, 2>& values,
                          bool divisorFlag);
     void ReadAll();
+    // A board with this one's device, configuration and reset requests, which it takes: its
+    // ReadAll may run on any thread. Null while no device is open.
+    std::unique_ptr<CLabJackBoard> TakeReadRequest();
+    // The values a copy read, when it read this board's device.
+    void TakeReadings(const CLabJackBoard& read);
 
     // The value of an analog input line; 0 for any other.
     float GetAnalog(int line) const;

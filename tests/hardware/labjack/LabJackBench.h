@@ -8,9 +8,11 @@
 #include "hardware/DriverChecks.h"
 #include "hardware/labjack/InstLabJack.h"
 #include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
 #include "registry/ConnectorTypes.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +84,8 @@ private:
     int (*m_lastBatch)(char*, int) = nullptr;
 };
 
-template <typename T> class LabJackBench : public ComponentFixture
+// The GUI thread runs when the test pumps it.
+template <typename T> class LabJackBench : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     LabJackBench()
@@ -106,7 +109,23 @@ protected:
         platform::TakeRecordedMessageBoxes();
     }
 
-    void Trigger(int input) { board->L2R_TriggerId(board->NewPassId(), input); }
+    // A trigger in a pass of the GUI thread.
+    void Trigger(int input) { TriggerInPass(board, input); }
+    static void TriggerInPass(CInst* component, int input)
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), input);
+    }
+    // A tick in a pass, the read it asks for after the pass, and its values in the next.
+    void Poll()
+    {
+        {
+            platform::GuiPassScope pass;
+            board->Tick();
+        }
+        platform::GuiThread::Get().Pump();
+        platform::GuiThread::Get().Pump();
+    }
     void Connect()
     {
         Trigger(kInConnect);

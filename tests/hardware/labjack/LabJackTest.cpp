@@ -13,10 +13,14 @@
 #include "platform/sys/GuiThread.h"
 #include "registry/ConnectorTypes.h"
 
+#include "engine/TimedEventScheduler.h"
+#include "platform/AudioThread.h"
 #include "support/ShownMessageBoxes.h"
+#include "support/SlowStepProbe.h"
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <string>
@@ -68,7 +72,7 @@ TEST_F(LabJackTest, AnyOtherAddressIsPassedUnchanged)
 
     auto* other = Add<CInstLabJack>();
     Source(other, kInAddress, kCtString)->stringValue = "999";
-    other->L2R_TriggerId(other->NewPassId(), kInConnect);
+    this->TriggerInPass(other, kInConnect);
     EXPECT_FALSE(other->IsConnected());
     EXPECT_EQ(fake.TakeLog(), "OpenLabJack 3 1 999 0\n");
 }
@@ -271,7 +275,7 @@ TEST_F(LabJackTest, TimerAndCounterLinesAnswerTheirValues)
     fake.SetTimerCounter(0, 11);
     fake.SetTimerCounter(2, 22);
     fake.SetTimerCounter(3, 33);
-    board->Tick();
+    this->Poll();
     EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(4)), 11);
     EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), 22);
     EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(6)), 33);
@@ -280,15 +284,15 @@ TEST_F(LabJackTest, TimerAndCounterLinesAnswerTheirValues)
 
     // With a divisor the one counter is counter 1.
     ConfigureTimers("1,48/2,FIRMCOUNTER,0", 2, 4);
-    board->Tick();
+    this->Poll();
     EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), 33);
 
     reset->intValue = 3;
     Trigger(kInReset);
     fake.TakeLog();
-    board->Tick();
+    this->Poll();
     EXPECT_EQ(fake.TakeLog(), "eTCValues 10 00 01 10\n");
-    board->Tick();
+    this->Poll();
     EXPECT_EQ(fake.TakeLog(), "eTCValues 10 00 01 00\n");
 }
 
@@ -304,7 +308,7 @@ TEST_F(LabJackTest, CountersPastTheIntegerRangeWrapAsTheRegisterDoes)
     {
         fake.SetTimerCounter(2, count);
         watcher->triggers.clear();
-        board->Tick();
+        this->Poll();
         EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), read) << count;
         EXPECT_EQ(Count(CInstLabJack::LineOutput(5)), 1) << count;
     }
@@ -327,7 +331,7 @@ TEST_F(LabJackTest, PollingReadsEveryInputLineAndTheTemperature)
     fake.SetKelvin(300.5);
     fake.SetLine(0, 1.5, 0);
     fake.SetLine(6, 0, 1);
-    board->Tick();
+    this->Poll();
     EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, 1), 27.5f);
     EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, CInstLabJack::LineOutput(0)), 1.5f);
     EXPECT_TRUE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(6)));
@@ -342,7 +346,7 @@ TEST_F(LabJackTest, PollingReadsEveryInputLineAndTheTemperature)
 
     // Nothing changed: nothing triggered.
     watcher->triggers.clear();
-    board->Tick();
+    this->Poll();
     EXPECT_TRUE(watcher->triggers.empty());
 }
 
@@ -351,11 +355,11 @@ TEST_F(LabJackTest, ALibraryErrorSetsTheErrorFlagWhilePollingGoesOn)
     Connect();
     fake.Fail("GoOne");
     fake.SetLine(8, 0, 1);
-    board->Tick();
+    this->Poll();
     EXPECT_TRUE(board->GetBoard().HasError());
     EXPECT_TRUE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(8)));
     fake.SetLine(8, 0, 0);
-    board->Tick();
+    this->Poll();
     EXPECT_FALSE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(8)));
     EXPECT_TRUE(board->IsConnected());
 }
@@ -366,7 +370,7 @@ TEST_F(LabJackTest, DetachingCloses)
     board->OnDetach();
     EXPECT_FALSE(board->IsConnected());
     EXPECT_FALSE(board->GetBoard().IsOpen());
-    board->Tick();
+    this->Poll();
     EXPECT_EQ(fake.TakeLog(), "");
 }
 
@@ -385,3 +389,41 @@ TEST_F(LabJackTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
 }
 
 } // namespace
+
+// The tick's device read runs after its pass, with the audio mutex free, and its values go out
+// in a later pass; a DAC trigger of the audio thread (host MIDI) calls no device there, and the
+// GUI thread carries it out.
+TEST_F(LabJackTest, TheDeviceIsReadOutsideEveryPassAndTheAudioThreadCallsItNever)
+{
+    Connect();
+    fake.SetKelvin(300);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        board->Tick();
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(fake.TakeLog(), "");
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("labjack read"));
+    EXPECT_NE(fake.TakeLog(), "");
+    EXPECT_EQ(Count(1), 0);
+    platform::GuiThread::Get().Pump();
+    EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, 1), 27.0f);
+    EXPECT_EQ(Count(1), 1);
+
+    dac0->floatValue = 2;
+    std::thread audio(
+        [this]
+        {
+            platform::AudioThreadScope audioThread;
+            board->L2R_TriggerId(board->NewPassId(), kInDac0);
+        });
+    audio.join();
+    EXPECT_EQ(fake.TakeLog(), "");
+    {
+        platform::GuiPassScope pass;
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    EXPECT_EQ(fake.TakeLog(), "eDAC 0 2\n");
+}
