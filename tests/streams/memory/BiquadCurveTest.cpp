@@ -1,12 +1,16 @@
 // Biquad response curves against a direct evaluation of H(z) in double precision.
 
 #include "MemoryFixture.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/flow/ArrayValue.h"
 #include "streams/memory/InstBiquadCurve.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -167,4 +171,77 @@ TEST_F(BiquadCurveTest, PointCountsPastTheArrayBoundGiveAnEmptyCurve)
         ASSERT_TRUE(phase->R2L_GetFloatArray(0, 0)->empty()) << count;
         EXPECT_TRUE(AudioMutexFree());
     }
+}
+
+namespace
+{
+
+// The GUI thread runs when the test pumps it.
+class BiquadCurveOutsidePass : protected ManualGuiLoop, public BiquadCurveTest
+{
+};
+
+} // namespace
+
+// A curve longer than a pass computes is computed after the pass, with the audio mutex free,
+// and goes out in a later pass with a fresh pass id; a short one still goes out at once.
+TEST_F(BiquadCurveOutsidePass, ALongCurveIsComputedOutsideEveryPassAndGoesOutInALaterOne)
+{
+    Biquad q = kCurves[0];
+    q.points = CInstBiquadFreq::kPointsInPass + 1;
+    auto* curve = AddCurve<CInstBiquadFreq>(q);
+    RecordingInst* watcher = Watch(curve);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        curve->L2R_TriggerId(curve->NewPassId(), 0);
+    }
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_TRUE(probe.Steps().empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("biquad curve"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    ASSERT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), size_t(q.points));
+
+    points->intValue = 4;
+    {
+        platform::GuiPassScope pass;
+        curve->L2R_TriggerId(curve->NewPassId(), 0);
+    }
+    EXPECT_EQ(watcher->triggers.size(), 2u);
+    EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
+}
+
+// A paint reads a copy of its own and never computes, also while another thread propagates a
+// trigger (the engine's trigger count is above 0); while the audio mutex is busy it answers the
+// copy an earlier paint took.
+TEST_F(BiquadCurveTest, APaintReadsACopyAndNeverComputes)
+{
+    Biquad q = kCurves[0];
+    auto* curve = AddCurve<CInstBiquadFreq>(q);
+    Trigger(curve, 0);
+    points->intValue = 2;
+    CSynth& engine = schematic.synth;
+    ++engine.m_triggerNesting;
+    {
+        std::lock_guard<RankedMutex> drawing(engine.m_redrawMutex);
+        EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
+    }
+    --engine.m_triggerNesting;
+    Trigger(curve, 0);
+    ASSERT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 2u);
+    {
+        AudioEngineGuard busy;
+        std::thread painter(
+            [&]
+            {
+                std::lock_guard<RankedMutex> drawing(engine.m_redrawMutex);
+                EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
+            });
+        painter.join();
+    }
+    std::lock_guard<RankedMutex> drawing(engine.m_redrawMutex);
+    EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 2u);
 }
