@@ -168,6 +168,9 @@ public:
     // RebuildBackBuffer when components were painted straight onto the screen since the
     // buffers were last rendered.
     void RebuildStaleBuffers();
+    // For a pass (a notification, a mouse or key message): the whole view is rendered again
+    // at the next paint, which holds no audio mutex, rather than in the pass.
+    void RebuildBackBufferAtPaint();
     // Drops both buffers and repaints the whole client area.
     virtual void RedrawAll(bool itemFlag);
     // A component whole, with a margin, straight onto the screen.

@@ -251,6 +251,12 @@ void CSchematicWnd::RebuildBackBuffer()
         RenderPass(*buffer, nullptr, 0);
 }
 
+void CSchematicWnd::RebuildBackBufferAtPaint()
+{
+    m_fullRepaint = true;
+    Invalidate(false);
+}
+
 void CSchematicWnd::RebuildStaleBuffers()
 {
     if (!m_fullRepaint)

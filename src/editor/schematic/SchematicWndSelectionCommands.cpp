@@ -302,10 +302,11 @@ intptr_t CSchematicWnd::OnNotify(uint32_t controlId,
                                  std::unique_ptr<platform::NotifyPayload>& payload)
 {
     // The tip is about to show over the view: the buffers take in what was painted straight
-    // onto the screen, so that the view repainted around the tip is up to date.
+    // onto the screen, so that the view repainted around the tip is up to date. The view is
+    // rendered at the next paint, outside this pass.
     if (controlId == CToolTip::kNotifyShowing)
     {
-        RebuildBackBuffer();
+        RebuildBackBufferAtPaint();
         return 1;
     }
     if (controlId != CEditFinishedNotify::kInPlaceEdit &&
@@ -324,7 +325,7 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
                          record.after != nullptr && !record.before->IsSameState(*record.after);
     if (id == CEditFinishedNotify::kCodeEditor)
     {
-        RebuildBackBuffer();
+        RebuildBackBufferAtPaint();
         if (changed)
         {
             // The change reaches running code or script state; the editor's re-press byte asks
@@ -335,7 +336,6 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
         }
         record.before.reset();
         record.after.reset();
-        RedrawAll(false);
         m_canvas.RefreshSidePanels(0, true);
         return;
     }
@@ -345,7 +345,7 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
     const bool engineCapture = m_engine != nullptr && !m_engine->m_mouseCaptures.empty();
     if (record.moveNext != 0)
     {
-        RebuildBackBuffer();
+        RebuildBackBufferAtPaint();
         if (!engineCapture)
             m_captureHolder = CInstHandle();
         if (platform::IsKeyDown(platform::kVkShift))
@@ -362,6 +362,6 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
         m_leftDown = false;
     }
     else
-        RedrawAll(false);
+        RebuildBackBufferAtPaint();
     m_canvas.RefreshSidePanels(0, true);
 }

@@ -6,11 +6,13 @@
 #include "LinkFixture.h"
 #include "PanelSchematic.h"
 
+#include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicGuiActions.h"
 #include "editor/support/undo/UndoList.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
@@ -21,6 +23,7 @@
 #include "platform/sys/Timer.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
+#include "primitives/gui/EditStateData.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
@@ -43,6 +46,8 @@ public:
     void RebuildBackBuffer() override
     {
         ++rebuilds;
+        if (GetAudioEngineMutex().IsHeldByThisThread())
+            ++rebuildsInPass;
         CSchematicWnd::RebuildBackBuffer();
     }
     void RedrawAll(bool itemFlag) override
@@ -59,6 +64,8 @@ public:
     bool IsLeftDown() const { return m_leftDown; }
 
     int rebuilds = 0;
+    // Rebuilds while the audio mutex was held (in a pass).
+    int rebuildsInPass = 0;
     int wholeRepaints = 0;
     std::vector<platform::RectF> areas;
 };
@@ -582,14 +589,53 @@ TEST_F(SchematicWndKeysTest, WheelNotchesQueuedBehindATurnGoUnhandled)
 
 using SchematicWndTipTest = SchematicWndHandlersTest;
 
-TEST_F(SchematicWndTipTest, TheTipIsMadeWithTheWindowAndItsShowingRebuildsTheBuffers)
+// The whole view is rendered again at the next paint, which holds no audio mutex, not in the
+// notification's pass.
+TEST_F(SchematicWndTipTest, TheTipIsMadeWithTheWindowAndItsShowingRebuildsTheBuffersAtThePaint)
 {
     EXPECT_TRUE(Tip().Exists());
     window.rebuilds = 0;
+    window.rebuildsInPass = 0;
     EXPECT_EQ(WindowSystem::Get().SendNotify(window.GetHandle(), CToolTip::kNotifyShowing,
                                              std::make_unique<CToolTipNotify>(0, 0, 0)),
               1);
+    EXPECT_EQ(window.rebuilds, 0);
+    EXPECT_TRUE(window.m_fullRepaint);
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
     EXPECT_EQ(window.rebuilds, 1);
+    EXPECT_EQ(window.rebuildsInPass, 0);
+}
+
+// A finished in-place edit (a front panel's value edit) and a finished code edit render the
+// whole view at the next paint, not in the notification's pass.
+TEST_F(SchematicWndTipTest, AFinishedEditRendersTheViewAtThePaint)
+{
+    auto* box = new HandlerNamedBox(s.root, 0, 0);
+    s.root->m_content->AddComponent(box);
+    for (uint32_t id : {CEditFinishedNotify::kInPlaceEdit, CEditFinishedNotify::kCodeEditor})
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        window.rebuilds = 0;
+        window.rebuildsInPass = 0;
+        window.wholeRepaints = 0;
+        auto record = std::make_unique<CEditFinishedNotify>();
+        record->component = box;
+        record->before = std::make_unique<CEditStateData>("same");
+        record->after = std::make_unique<CEditStateData>("same");
+        EXPECT_EQ(WindowSystem::Get().SendNotify(window.GetHandle(), id, std::move(record)), 1);
+        EXPECT_EQ(window.rebuilds, 0) << id;
+        EXPECT_EQ(window.wholeRepaints, 0) << id;
+        EXPECT_TRUE(window.m_fullRepaint) << id;
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        EXPECT_EQ(window.rebuilds, 1) << id;
+        EXPECT_EQ(window.rebuildsInPass, 0) << id;
+    }
 }
 
 class SchematicWndTipShownTest : public SchematicWndHandlersTest

@@ -7,6 +7,9 @@
 #include "editor/schematic/widgets/HoverInfo.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/OutsidePass.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
@@ -59,7 +62,10 @@ void CGOToolboxListScrollBar::Draw(platform::Graphics* graphics, float scale,
 
 CToolboxListWnd::CToolboxListWnd() = default;
 
-CToolboxListWnd::~CToolboxListWnd() = default;
+CToolboxListWnd::~CToolboxListWnd()
+{
+    *m_alive = false;
+}
 
 bool CToolboxListWnd::Contains(const CGOToolboxItem* item) const
 {
@@ -172,22 +178,51 @@ void CToolboxListWnd::SetScroll(float offset)
     m_scrollBar.SetPosition(lowest == 0 ? 0 : std::clamp(m_scroll / lowest, 0.0f, 1.0f));
 }
 
-void CToolboxListWnd::UpdateVisibleItems()
+bool CToolboxListWnd::IsNearView(const CGOToolboxItem& item) const
 {
     const float offset = PixelOffset();
+    const platform::RectF rect = item.GetRect();
+    return Overlaps(rect.X, rect.Width, 0, m_width) &&
+           Overlaps(rect.Y + offset, rect.Height, -m_height, 2 * m_height);
+}
+
+void CToolboxListWnd::UpdateVisibleItems()
+{
+    const bool inPass = GetAudioEngineMutex().IsHeldByThisThread();
+    bool handOver = false;
     for (CGOToolboxItem* item : m_items)
     {
         CModule* module = item->GetModule();
         if (module == nullptr)
             continue;
-        const platform::RectF rect = item->GetRect();
-        const bool near = Overlaps(rect.X, rect.Width, 0, m_width) &&
-                          Overlaps(rect.Y + offset, rect.Height, -m_height, 2 * m_height);
-        if (near)
-            item->RenderPreview();
-        else
+        if (!IsNearView(*item))
             module->FreeLoadedModule();
+        else if (inPass)
+            handOver = true;
+        else
+            item->RenderPreview();
     }
+    if (!handOver || m_previewsHandedOver)
+        return;
+    m_previewsHandedOver = true;
+    platform::GuiThread::Get().Post(
+        [this, alive = m_alive]
+        {
+            if (!*alive)
+                return;
+            m_previewsHandedOver = false;
+            RenderNearPreviews();
+            m_backBuffer.Release();
+            Invalidate(false);
+        });
+}
+
+void CToolboxListWnd::RenderNearPreviews()
+{
+    const CSlowStep slow("library previews");
+    for (CGOToolboxItem* item : m_items)
+        if (item->GetModule() != nullptr && IsNearView(*item))
+            item->RenderPreview();
 }
 
 void CToolboxListWnd::SelectItem(CGOToolboxItem* item, bool animate)

@@ -52,7 +52,10 @@ public:
     // Clamps the offset (0 or below: how far the content is moved up) to the content.
     void SetScroll(float offset);
     float GetScroll() const { return m_scroll; }
-    // Loads the library modules of the items near the view and frees those far from it.
+    // Loads the library modules of the items near the view and frees those far from it. In a
+    // pass (the audio mutex held: a mouse or key message) the files are read and the previews
+    // drawn in the GUI thread's next step, which holds the GUI lock alone, and the list then
+    // repaints.
     void UpdateVisibleItems();
     // Selects the item (null or an item not in the list clears the selection) and scrolls it
     // into view.
@@ -111,7 +114,14 @@ private:
     float PixelOffset() const;
     float ContentHeight() const;
     void ClearSelection();
+    // Whether the item lies within a view height of the view.
+    bool IsNearView(const CGOToolboxItem& item) const;
+    // Loads the modules of the items near the view and draws their previews.
+    void RenderNearPreviews();
 
+    // Cleared when the window goes, for the previews handed to the GUI thread.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_previewsHandedOver = false;
     CBackBuffer m_backBuffer;
     CToolTip m_toolTip{this};
     CGraphicsObj* m_corner = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/ScopedUserFolders.h"
 #include "graph/InstCustom.h"
 #include "platform/draw/Bitmap.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/WindowTypes.h"
 #include "style/UiStyle.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,30 @@ TEST_F(ToolboxList, ModulesAreKeptOnlyNearTheViewAndFreedWhenTheirItemsLeave)
     List().SetItems(Items(0, 2));
     for (size_t i = 0; i < m_items.size(); ++i)
         EXPECT_EQ(m_items[i]->GetModule()->IsModuleLoaded(), i < 2) << i;
+}
+
+// In a pass (the audio mutex held, as by a mouse message) the previews are drawn in the GUI
+// thread's next step, with the audio mutex free; the far modules are freed at once.
+TEST_F(ToolboxList, InAPassThePreviewsAreDrawnInTheNextStepOutsideIt)
+{
+    platform::ManualClock clock;
+    platform::ManualGuiThreadScope manual(clock);
+    MakeItems(20);
+    ScopedSlowStepProbe probe;
+    {
+        AudioEngineGuard pass;
+        List().SetItems(Items());
+    }
+    for (size_t i = 0; i < m_items.size(); ++i)
+    {
+        EXPECT_EQ(m_items[i]->GetModule()->GetPreview(), nullptr) << i;
+        if (i >= 10)
+            EXPECT_FALSE(m_items[i]->GetModule()->IsModuleLoaded()) << i;
+    }
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("library previews"));
+    for (size_t i = 0; i < m_items.size(); ++i)
+        EXPECT_EQ(m_items[i]->GetModule()->GetPreview() != nullptr, i < 10) << i;
 }
 
 TEST_F(ToolboxList, AnEmptyListShowsLoadingThenNoItems)
