@@ -39,6 +39,12 @@ awk '/^stress: type id/ { type = $4 }
      /^WARNING: ThreadSanitizer|^==[0-9]+==ERROR/ { count[type]++; first[type] = first[type] ? first[type] : $0 }
      END { for (t in count) printf "type id %s: %d report(s), first: %s\n", t, count[t], first[t] }' \
   "$log" | sort -n -k3
+# The longest holds of the audio mutex, by a pass and by a block, of the types that held it
+# longest (the whole list is in the log).
+echo "longest holds of the audio mutex by a pass (ms), the first 20 types:"
+grep '^stress: type id .* holds:' "$log" | sort -t' ' -k7,7gr | head -20 || true
+echo "longest holds of the audio mutex by a block (ms), the first 20 types:"
+grep '^stress: type id .* holds:' "$log" | sort -t' ' -k13,13gr | head -20 || true
 grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$log" || true
 echo "log: $log (exit status $status)"
 exit "$status"

@@ -10,6 +10,7 @@
 // runs it longer in the ThreadSanitizer tree, where every report is a finding.
 
 #include "SchematicBuilder.h"
+#include "SlowInputs.h"
 #include "StressExclusions.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
@@ -188,6 +189,8 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
     const size_t inputs = component->m_inputs.size();
     for (size_t index = 0; index < inputs && index < component->m_inputs.size(); ++index)
     {
+        if (LinkSlowInput(schematic, typeId, component, index))
+            continue;
         CConnectorIn* input = component->m_inputs[index];
         const int type = input->GetType();
         if (type == kCtMidi)
@@ -295,6 +298,7 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Dispatch(effect, effSetBlockSize, 0, kBlock);
     Dispatch(effect, effMainsChanged, 0, 1);
+    StartHoldReport();
 
     const int blocks = Setting("VELMORANT_STRESS_BLOCKS", 32);
     const int cycles = Setting("VELMORANT_STRESS_EDITOR_CYCLES", 2);
@@ -342,6 +346,7 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
             effect->processReplacing(effect, inputs, outputs, kBlock);
     Dispatch(effect, effMainsChanged, 0, 0);
     Dispatch(effect, effClose);
+    ReportLongestHolds(typeId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, EveryTypeStress, ::testing::ValuesIn(StressedTypeIds()),

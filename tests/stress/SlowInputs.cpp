@@ -1,0 +1,149 @@
+#include "SlowInputs.h"
+
+#include "SchematicBuilder.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/OutsidePass.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstAfterLoad.h"
+#include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstBitmapFile.h"
+#include "primitives/system/TestHttpServer.h"
+#include "support/NoisePicture.h"
+#include "support/TempFolder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+constexpr int kBitmapFile = 105;
+constexpr int kHttpText = 683;
+constexpr int kHttpBitmap = 686;
+constexpr int kHttpFile = 687;
+constexpr int kGaussianBlur = 595;
+constexpr int kCannyEdge = 650;
+constexpr int kBiquadMagnitude = 356;
+constexpr int kBiquadPhase = 357;
+
+// What the slow inputs read, made at the first use and kept to the end of the process.
+struct SlowSources
+{
+    SlowSources()
+    {
+        bigPicture = NoiseJpeg(4000, 4000);
+        Write(folder / "big.jpg", bigPicture);
+        Write(folder / "frame.jpg", NoiseJpeg(320, 240));
+        server.SetBody("/big.jpg", std::string(bigPicture.begin(), bigPicture.end()));
+        server.SetBody("/big.txt", std::string(9 << 20, 'x'));
+        server.SetBody("/big.bin", std::string(32 << 20, 'y'));
+    }
+    static void Write(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    TempFolder folder;
+    std::vector<uint8_t> bigPicture;
+    loopback::TestHttpServer server;
+};
+
+SlowSources& Sources()
+{
+    static SlowSources sources;
+    return sources;
+}
+
+CConnectorOut* Edit(SchematicBuilder& schematic, int16_t editType, const std::string& text)
+{
+    auto* edit = static_cast<CInstAllEdit*>(schematic.Add(editType, 30.0f, 30.0f));
+    edit->SetDisplayText(text);
+    return edit->GetOutput(0);
+}
+
+// A picture component that loads the file when the schematic has loaded.
+CConnectorOut* LoadedPicture(SchematicBuilder& schematic, const std::string& path)
+{
+    CInst* picture = schematic.Add(kBitmapFile, 30.0f, 40.0f);
+    schematic.Link(Edit(schematic, CInstAllEdit::kStringTypeId, path), picture->GetInput(0));
+    CInst* loaded = schematic.Add(kTypeIdAfterLoad, 24.0f, 40.0f);
+    schematic.Link(loaded->GetOutput(0), picture->GetInput(1));
+    return picture->GetOutput(0);
+}
+
+} // namespace
+
+bool LinkSlowInput(SchematicBuilder& schematic, int typeId, CInst* component, size_t input)
+{
+    CConnectorOut* value = nullptr;
+    auto text = [&](const std::string& slow)
+    { return Edit(schematic, CInstAllEdit::kStringTypeId, slow); };
+    auto number = [&](int32_t slow)
+    { return Edit(schematic, CInstAllEdit::kIntTypeId, std::to_string(slow)); };
+    switch (typeId)
+    {
+    case kBitmapFile:
+        if (input == 0)
+            value = text(Sources().folder / "big.jpg");
+        break;
+    case kHttpText:
+        if (input == 0)
+            value = text(Sources().server.Url("/big.txt"));
+        break;
+    case kHttpBitmap:
+        if (input == 0)
+            value = text(Sources().server.Url("/big.jpg"));
+        break;
+    case kHttpFile:
+        if (input == 0)
+            value = text(Sources().server.Url("/big.bin"));
+        else if (input == 3)
+            value = text(Sources().folder / "downloaded.bin");
+        break;
+    case kGaussianBlur:
+    case kCannyEdge:
+        if (input == 0)
+            value = LoadedPicture(schematic, Sources().folder / "frame.jpg");
+        else if (typeId == kGaussianBlur && (input == 1 || input == 2))
+            value = number(input == 1 ? 321 : 241);
+        break;
+    case kBiquadMagnitude:
+    case kBiquadPhase:
+        if (input == 8)
+            value = number(1 << 22);
+        break;
+    default:
+        break;
+    }
+    if (value == nullptr)
+        return false;
+    schematic.Link(value, component->m_inputs[input]);
+    return true;
+}
+
+void StartHoldReport()
+{
+    MeasureRenderHolds(true);
+    ResetAudioEngineHoldTimes();
+    ResetSlowStepCounts();
+}
+
+void ReportLongestHolds(int typeId)
+{
+    const AudioEngineHoldTimes holds = GetAudioEngineHoldTimes();
+    const SlowStepCounts steps = GetSlowStepCounts();
+    MeasureRenderHolds(false);
+    auto ms = [](int64_t nanoseconds) { return double(nanoseconds) / 1e6; };
+    std::fprintf(stderr,
+                 "stress: type id %d holds: pass %.3f ms (cpu %.3f ms), block %.3f ms "
+                 "(cpu %.3f ms), other threads %.3f ms; slow steps %llu, %llu inside a hold, "
+                 "longest %.3f ms\n",
+                 typeId, ms(holds.longestGuiPassHold), ms(holds.mostGuiPassHoldCpu),
+                 ms(holds.longestRenderHold), ms(holds.mostRenderHoldCpu),
+                 ms(holds.longestOtherHold), static_cast<unsigned long long>(steps.steps),
+                 static_cast<unsigned long long>(steps.stepsInHold), ms(steps.longest));
+}
