@@ -669,11 +669,11 @@ TEST_F(SchematicWndTipShownTest, EveryMoveRestartsTheShowDelay)
     Move({171, 90});
     Advance(600);
     EXPECT_FALSE(Tip().IsShown());
-    window.rebuilds = 0;
+    window.m_fullRepaint = false;
     Advance(400);
     EXPECT_TRUE(Tip().IsShown());
-    // The window heard that the tip shows.
-    EXPECT_EQ(window.rebuilds, 1);
+    // The window heard that the tip shows: its view is rendered again at the next paint.
+    EXPECT_TRUE(window.m_fullRepaint);
 }
 
 enum class HandlerDismisser

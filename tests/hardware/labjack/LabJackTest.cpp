@@ -403,10 +403,11 @@ TEST_F(LabJackTest, TheDeviceIsReadOutsideEveryPassAndTheAudioThreadCallsItNever
         board->Tick();
     }
     EXPECT_TRUE(probe.Steps().empty());
-    EXPECT_EQ(fake.TakeLog(), "");
+    EXPECT_EQ(fake.LastBatch(), "");
     platform::GuiThread::Get().Pump();
     EXPECT_TRUE(probe.RanOutsideTheMutex("labjack read"));
-    EXPECT_NE(fake.TakeLog(), "");
+    EXPECT_NE(fake.LastBatch(), "");
+    EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, 1), 0.0f);
     EXPECT_EQ(Count(1), 0);
     platform::GuiThread::Get().Pump();
     EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, 1), 27.0f);

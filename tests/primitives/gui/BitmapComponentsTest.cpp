@@ -672,7 +672,8 @@ TEST_F(BitmapFile, StoresThePictureAsPngWhenImagesGoByValueAndReadsOldRecords)
     WriteFile(path, platform::EncodePng(*SolidBitmap(3, 3, 0x80FF8000)));
     auto* file = Add<CInstBitmapFile>();
     DrawSource(file, 0, kCtString)->stringValue = path;
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     // As while the module library copies or writes a module.
     platform::GetProcessState().imagesByReference = false;
     const std::vector<uint8_t> record = SaveData(file);
@@ -706,7 +707,8 @@ TEST_F(BitmapFile, ItsControlShowsAndAnswersThePicture)
     WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF0000FF)));
     auto* file = Add<CInstBitmapFile>();
     DrawSource(file, 0, kCtString)->stringValue = path;
-    file->L2R_TriggerId(file->NewPassId(), 1);
+    Trigger(file, 1);
+    LoadFile();
     CEmbeddedModule* item = file->CreatePropertyItem();
     file->CreatePropertyControl();
     CInstCustom* control = item->GetModule();

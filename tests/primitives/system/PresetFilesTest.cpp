@@ -87,13 +87,13 @@ struct StorageSchematic : ManualGuiLoop, ManagerSchematic
         return storage;
     }
 
-    // Triggers the last input in a pass of the GUI thread; a file read or written after the
-    // pass, and what it brings in a later one.
+    // Triggers the last input holding the GUI lock, as the GUI thread's state holders do; a
+    // file read or written after the step, and what it brings in a later one.
     void Run(CInst* storage)
     {
         fired.clear();
         {
-            platform::GuiPassScope pass;
+            std::lock_guard<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex());
             storage->L2R_TriggerId(storage->NewPassId(),
                                    static_cast<int>(storage->m_inputs.size()) - 1);
         }
