@@ -127,6 +127,15 @@ struct Options
     std::optional<float> editorUntilOutput;
     std::string screenshot;
     std::vector<EditorStep> editorSteps;
+    // Plug-in files scanned after the main one is unloaded, in order.
+    std::vector<std::string> scans;
+    // Plug-in files with an instance each beside the main one, and how they render.
+    std::vector<std::string> beside;
+    int32_t besideBlock = 0;         // 0: the main render's
+    int32_t besideProcessLevel = -1; // -1: the main render's
+    bool besidePaced = false;
+    int64_t besideSamples = -1; // -1: the main render's length; 0: until the main one is done
+    int64_t besideCloseAt = -1;
 };
 
 // What the host callback answers from; one host per process.
@@ -144,6 +153,14 @@ struct HostState
 
 HostState g_host;
 
+// What the host answers an instance beside the main one (AEffect::user points at it).
+struct BesideHostState
+{
+    int32_t processLevel = kVstProcessLevelOffline;
+    // Written by the instance's rendering thread before each block.
+    VstTimeInfo timeInfo{};
+};
+
 void CopyText(void* buffer, const std::string& text, size_t maxChars)
 {
     auto* out = static_cast<char*>(buffer);
@@ -155,9 +172,26 @@ void CopyText(void* buffer, const std::string& text, size_t maxChars)
 intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                           float opt)
 {
-    (void)effect;
     (void)value;
     const Options& options = *g_host.options;
+    if (effect && effect->user)
+    {
+        auto* beside = static_cast<BesideHostState*>(effect->user);
+        switch (opcode)
+        {
+        case audioMasterGetTime:
+            return reinterpret_cast<intptr_t>(&beside->timeInfo);
+        case audioMasterGetCurrentProcessLevel:
+            return beside->processLevel;
+        case audioMasterProcessEvents:
+        case audioMasterAutomate:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+            return 1;
+        default:
+            break;
+        }
+    }
     switch (opcode)
     {
     case audioMasterVersion:
@@ -285,6 +319,13 @@ enum HostOption
     kEditorCycles,
     kEditorDestroyParentFirst,
     kEditorUntilOutput,
+    kScan,
+    kBeside,
+    kBesideBlock,
+    kBesideProcessLevel,
+    kBesidePaced,
+    kBesideSamples,
+    kBesideCloseAt,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -383,6 +424,30 @@ constexpr tools::CommandOption kOptions[] = {
      "fifth idle, as a host renders while its editor shows, and closes the editor once the "
      "first output's last sample of such a block is V; SECONDS is then the most it waits "
      "(exit status 1 when V never came)"},
+    {kScan, "--scan", "PLUGIN2.so",
+     "after the plug-in is closed and unloaded, scans another plug-in file in the same process "
+     "as a host does: loads it, makes an instance, prints \"scan: FILE: NAME\" (the effect's "
+     "name and unique id), closes the instance and unloads the file; repeatable, in order"},
+    {kBeside, "--beside", "PLUGIN2.so",
+     "loads a plug-in file (the same one or another) beside the plug-in in the same process, "
+     "with an instance of its own that renders the same input and MIDI on a thread of its own "
+     "from before the editor and the render on, then closes the instance and unloads the file "
+     "on that thread; prints \"beside N: rendered S samples, output hash H, blocks skipped "
+     "K\"; repeatable"},
+    {kBesideBlock, "--beside-block", "N",
+     "block size of the instances beside the plug-in (default: --block)"},
+    {kBesideProcessLevel, "--beside-process-level", "N",
+     "the process level the host answers the instances beside the plug-in (default: the "
+     "plug-in's)"},
+    {kBesidePaced, "--beside-paced", "",
+     "the instances beside the plug-in render no faster than real time"},
+    {kBesideSamples, "--beside-samples", "N",
+     "how much the instances beside the plug-in render (default: as much as the plug-in; 0: "
+     "until the plug-in is done with its editor and render)"},
+    {kBesideCloseAt, "--beside-close-at", "N",
+     "before the plug-in renders the block at sample N, the instances beside it stop (when they "
+     "render until the plug-in is done), are closed and their files unloaded, and the render "
+     "goes on"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -593,6 +658,28 @@ Options ParseOptions(const tools::CommandLine& line)
         case kEditorUntilOutput:
             options.editorUntilOutput =
                 float(tools::ParseNumber(name, given.Value(), -kMostOutput, kMostOutput));
+            break;
+        case kScan:
+            options.scans.push_back(tools::ResolvePath(given.Value()));
+            break;
+        case kBeside:
+            options.beside.push_back(tools::ResolvePath(given.Value()));
+            break;
+        case kBesideBlock:
+            options.besideBlock = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 65536));
+            break;
+        case kBesideProcessLevel:
+            options.besideProcessLevel =
+                int32_t(tools::ParseWholeNumber(name, given.Value(), 0, 4));
+            break;
+        case kBesidePaced:
+            options.besidePaced = true;
+            break;
+        case kBesideSamples:
+            options.besideSamples = tools::ParseWholeNumber(name, given.Value(), 0, kMostSamples);
+            break;
+        case kBesideCloseAt:
+            options.besideCloseAt = tools::ParseWholeNumber(name, given.Value(), 0, kMostSamples);
             break;
         }
     }
@@ -984,35 +1071,288 @@ void PrintHoldTimes(AEffect* effect)
                 double(report.longestBlockWaitAllowed) * 1e-6);
 }
 
-int Render(AEffect* effect, const Options& options)
+// What a render plays: the input file's audio, the MIDI file's events at their samples, and
+// how long it is.
+struct RenderSource
+{
+    WavData input;
+    std::vector<TimedMidiEvent> midi;
+    std::vector<int64_t> midiSamples;
+    int64_t length = 0;
+};
+
+// Reads the input and MIDI files the options name; false with a message when one is unreadable.
+bool ReadRenderSource(const Options& options, RenderSource& source)
 {
     std::string error;
-    WavData input;
-    if (!options.input.empty() && !ReadWavFile(options.input, input, error))
+    if (!options.input.empty() && !ReadWavFile(options.input, source.input, error))
     {
         std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-        return tools::kExitFailed;
+        return false;
     }
-    std::vector<TimedMidiEvent> midi;
-    if (!options.midi.empty() && !ReadMidiFile(options.midi, midi, error))
+    if (!options.midi.empty() && !ReadMidiFile(options.midi, source.midi, error))
     {
         std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-        return tools::kExitFailed;
+        return false;
     }
-    int64_t length = int64_t(options.rate);
+    source.length = int64_t(options.rate);
     if (options.samples >= 0)
-        length = options.samples;
+        source.length = options.samples;
     else if (options.seconds >= 0)
-        length = int64_t(std::llround(options.seconds * options.rate));
+        source.length = int64_t(std::llround(options.seconds * options.rate));
     else if (!options.input.empty())
-        length = int64_t(input.GetFrameCount());
-    else if (!midi.empty())
-        length = int64_t(std::llround((midi.back().seconds + 1.0) * options.rate));
+        source.length = int64_t(source.input.GetFrameCount());
+    else if (!source.midi.empty())
+        source.length = int64_t(std::llround((source.midi.back().seconds + 1.0) * options.rate));
+    for (const TimedMidiEvent& event : source.midi)
+        source.midiSamples.push_back(int64_t(std::llround(event.seconds * options.rate)));
+    return true;
+}
 
-    std::vector<int64_t> midiSamples;
-    for (const TimedMidiEvent& event : midi)
-        midiSamples.push_back(int64_t(std::llround(event.seconds * options.rate)));
+// The buffers of one block of a render: the source's audio on the effect's inputs (input i
+// takes channel i modulo the source's channels), the outputs cleared, and the source's MIDI of
+// the block. Kept from block to block; the effect may change its channel counts, which the
+// buffers follow.
+class BlockBuffers
+{
+public:
+    void Fill(AEffect* effect, const RenderSource& source, int64_t position, int32_t count)
+    {
+        Resize(m_inputs, size_t(std::max(0, effect->numInputs)), count);
+        Resize(m_outputs, size_t(std::max(0, effect->numOutputs)), count);
+        for (size_t channel = 0; channel < m_inputs.size(); ++channel)
+        {
+            std::vector<float>& data = m_inputs[channel];
+            std::fill(data.begin(), data.end(), 0.0f);
+            if (source.input.channels.empty())
+                continue;
+            const std::vector<float>& from =
+                source.input.channels[channel % source.input.channels.size()];
+            for (int32_t i = 0; i < count; ++i)
+                if (size_t(position + i) < from.size())
+                    data[size_t(i)] = from[size_t(position + i)];
+        }
+        for (std::vector<float>& data : m_outputs)
+            std::fill(data.begin(), data.end(), 0.0f);
+        m_inputPointers.clear();
+        m_outputPointers.clear();
+        for (auto& channel : m_inputs)
+            m_inputPointers.push_back(channel.data());
+        for (auto& channel : m_outputs)
+            m_outputPointers.push_back(channel.data());
+        m_events.Clear();
+        while (m_nextMidi < source.midi.size() && source.midiSamples[m_nextMidi] < position + count)
+        {
+            m_events.Add(int32_t(std::max<int64_t>(0, source.midiSamples[m_nextMidi] - position)),
+                         source.midi[m_nextMidi].bytes);
+            ++m_nextMidi;
+        }
+    }
+    void DeliverMidi(AEffect* effect) { m_events.Deliver(effect); }
+    float** Inputs() { return m_inputPointers.data(); }
+    float** Outputs() { return m_outputPointers.data(); }
+    const std::vector<std::vector<float>>& OutputData() const { return m_outputs; }
 
+private:
+    static void Resize(std::vector<std::vector<float>>& channels, size_t count, int32_t samples)
+    {
+        channels.resize(count);
+        for (std::vector<float>& channel : channels)
+            channel.resize(size_t(samples));
+    }
+
+    std::vector<std::vector<float>> m_inputs;
+    std::vector<std::vector<float>> m_outputs;
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
+    tools::MidiEventBlock m_events;
+    size_t m_nextMidi = 0;
+};
+
+// The blocks the plug-in rendered as silence since its start because its engine stayed busy;
+// -1 when it does not answer.
+int64_t SkippedBlocks(AEffect* effect)
+{
+    AudioMutexReport report{};
+    if (Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 0, &report) != 1)
+        return -1;
+    return int64_t(report.skippedBlocks);
+}
+
+// An instance of a plug-in file loaded beside the main one: made, prepared and resumed at
+// once, it renders the same source on a thread of its own, as long as the options say, then
+// closes and unloads its file on that thread.
+class BesideInstance
+{
+public:
+    // Null with a message when the file or its instance is missing.
+    static std::unique_ptr<BesideInstance> Load(int32_t number, const std::string& path,
+                                                const Options& options, std::string& error)
+    {
+        std::unique_ptr<BesideInstance> beside(new BesideInstance(number));
+        beside->m_library = OpenPluginLibrary(path);
+        if (!beside->m_library.entry)
+        {
+            error = beside->m_library.error;
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<PluginEntry>(beside->m_library.entry);
+        beside->m_effect = entry(&HostCallbackProc);
+        if (!beside->m_effect || beside->m_effect->magic != kEffectMagic)
+        {
+            beside->m_effect = nullptr;
+            error = path + " made no effect";
+            return nullptr;
+        }
+        beside->m_host.processLevel =
+            options.besideProcessLevel >= 0 ? options.besideProcessLevel : options.processLevel;
+        beside->m_effect->user = &beside->m_host;
+        beside->m_block = options.besideBlock > 0 ? options.besideBlock : options.block;
+        AEffect* effect = beside->m_effect;
+        Dispatch(effect, effOpen);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(options.rate));
+        Dispatch(effect, effSetBlockSize, 0, beside->m_block);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        Dispatch(effect, effStartProcess);
+        return beside;
+    }
+    ~BesideInstance()
+    {
+        Stop();
+        Close();
+    }
+    BesideInstance(const BesideInstance&) = delete;
+    BesideInstance& operator=(const BesideInstance&) = delete;
+
+    // Renders length samples (0: until Stop) of the source on a thread of its own.
+    void Start(const RenderSource& source, const Options& options, int64_t length)
+    {
+        m_thread = std::thread([this, &source, &options, length] { Run(source, options, length); });
+    }
+    // Ends a render without a length (one with a length goes to its end), and waits until the
+    // instance is closed and its file unloaded.
+    void Stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // What it did, once stopped.
+    std::string Report() const
+    {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "beside %d: rendered %lld samples, output hash %016llx, blocks skipped "
+                      "%lld\n",
+                      int(m_number), static_cast<long long>(m_rendered),
+                      static_cast<unsigned long long>(m_hash.Get()),
+                      static_cast<long long>(m_skipped));
+        return line;
+    }
+
+private:
+    explicit BesideInstance(int32_t number) : m_number(number) {}
+
+    void Run(const RenderSource& source, const Options& options, int64_t length)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        BlockBuffers buffers;
+        for (int64_t position = 0; length == 0 ? !m_stop.load() : position < length;
+             position += m_block)
+        {
+            if (options.besidePaced)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(
+                                                          double(position) * 1e6 / options.rate)));
+            const int32_t count =
+                int32_t(length == 0 ? m_block : std::min<int64_t>(m_block, length - position));
+            buffers.Fill(m_effect, source, position, count);
+            tools::FillTimeInfo(m_host.timeInfo, options.rate, options.tempo, position,
+                                options.playing, position == 0);
+            buffers.DeliverMidi(m_effect);
+            m_effect->processReplacing(m_effect, buffers.Inputs(), buffers.Outputs(), count);
+            for (const std::vector<float>& channel : buffers.OutputData())
+                m_hash.Add(channel.data(), channel.size());
+            m_rendered += count;
+        }
+        m_skipped = SkippedBlocks(m_effect);
+        Close();
+    }
+
+    void Close()
+    {
+        if (m_effect)
+        {
+            Dispatch(m_effect, effStopProcess);
+            Dispatch(m_effect, effMainsChanged, 0, 0);
+            Dispatch(m_effect, effClose);
+            m_effect = nullptr;
+        }
+        if (m_library.handle)
+        {
+            dlclose(m_library.handle);
+            m_library.handle = nullptr;
+        }
+    }
+
+    const int32_t m_number;
+    PluginLibrary m_library;
+    AEffect* m_effect = nullptr;
+    BesideHostState m_host;
+    int32_t m_block = 512;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    // Written by the thread, read once it ended.
+    int64_t m_rendered = 0;
+    int64_t m_skipped = -1;
+    OutputHash m_hash;
+};
+
+// The instances beside the main one.
+class BesideInstances
+{
+public:
+    // False with a message when one cannot be loaded.
+    bool Load(const Options& options)
+    {
+        for (const std::string& path : options.beside)
+        {
+            std::string error;
+            auto beside =
+                BesideInstance::Load(int32_t(m_instances.size()) + 1, path, options, error);
+            if (!beside)
+            {
+                std::fprintf(stderr, "velmorant-host: --beside: %s\n", error.c_str());
+                return false;
+            }
+            m_instances.push_back(std::move(beside));
+        }
+        return true;
+    }
+    void Start(const RenderSource& source, const Options& options)
+    {
+        const int64_t length = options.besideSamples >= 0 ? options.besideSamples : source.length;
+        for (auto& beside : m_instances)
+            beside->Start(source, options, length);
+    }
+    // Stops them, waits until every one is closed and unloaded, and prints what they did.
+    void Close()
+    {
+        for (auto& beside : m_instances)
+            beside->Stop();
+        for (auto& beside : m_instances)
+            std::fputs(beside->Report().c_str(), stdout);
+        m_instances.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<BesideInstance>> m_instances;
+};
+
+int Render(AEffect* effect, const Options& options, const RenderSource& source,
+           BesideInstances& beside)
+{
+    std::string error;
+    const int64_t length = source.length;
     const int32_t block = options.block;
     // The outputs are kept only to be written: a render without a file to write keeps nothing.
     WavData output;
@@ -1030,11 +1370,11 @@ int Render(AEffect* effect, const Options& options)
         }
         output.channels.assign(channels, std::vector<float>(size_t(length)));
     }
-    size_t nextMidi = 0;
     bool first = true;
     // Parameters set at a sample take effect at the block that starts at or after it.
     int64_t previousCount = 0;
-    tools::MidiEventBlock blockEvents;
+    BlockBuffers buffers;
+    bool besideClosed = false;
     tools::RenderProgress progress(length, options.rate);
     OutputHash hash;
     // The hold times count from here.
@@ -1054,25 +1394,13 @@ int Render(AEffect* effect, const Options& options)
             std::this_thread::sleep_until(
                 renderStart +
                 std::chrono::microseconds(int64_t(double(position) * 1e6 / options.rate)));
-        int32_t count = int32_t(std::min<int64_t>(block, length - position));
-        // The effect may change its channel counts (ioChanged); buffers follow every block.
-        size_t inputs = size_t(std::max(0, effect->numInputs));
-        size_t outputs = size_t(std::max(0, effect->numOutputs));
-        std::vector<std::vector<float>> inputData(inputs, std::vector<float>(size_t(count)));
-        std::vector<std::vector<float>> outputData(outputs, std::vector<float>(size_t(count)));
-        for (size_t channel = 0; channel < inputs && !input.channels.empty(); ++channel)
+        if (position >= options.besideCloseAt && options.besideCloseAt >= 0 && !besideClosed)
         {
-            const std::vector<float>& source = input.channels[channel % input.channels.size()];
-            for (int32_t i = 0; i < count; ++i)
-                if (size_t(position + i) < source.size())
-                    inputData[channel][size_t(i)] = source[size_t(position + i)];
+            beside.Close();
+            besideClosed = true;
         }
-        std::vector<float*> inputPointers, outputPointers;
-        for (auto& channel : inputData)
-            inputPointers.push_back(channel.data());
-        for (auto& channel : outputData)
-            outputPointers.push_back(channel.data());
-
+        int32_t count = int32_t(std::min<int64_t>(block, length - position));
+        buffers.Fill(effect, source, position, count);
         for (const Options::TimedParameter& change : options.timedParameters)
             if (change.sample <= position && (first || change.sample > position - previousCount))
                 effect->setParameter(effect, change.index, change.value);
@@ -1080,23 +1408,17 @@ int Render(AEffect* effect, const Options& options)
         SetTimeInfo(options, position, first);
         first = false;
         g_host.blockStart = position;
-
-        blockEvents.Clear();
-        while (nextMidi < midi.size() && midiSamples[nextMidi] < position + count)
-        {
-            blockEvents.Add(int32_t(std::max<int64_t>(0, midiSamples[nextMidi] - position)),
-                            midi[nextMidi].bytes);
-            ++nextMidi;
-        }
-        blockEvents.Deliver(effect);
+        buffers.DeliverMidi(effect);
         if (busyThread)
             busyThread->Reached(position);
         // The accumulating call adds to the output buffers, which start each block at zero.
         if (options.accumulate && effect->process)
-            effect->process(effect, inputPointers.data(), outputPointers.data(), count);
+            effect->process(effect, buffers.Inputs(), buffers.Outputs(), count);
         else
-            effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), count);
-        for (size_t channel = 0; channel < outputs && channel < output.channels.size(); ++channel)
+            effect->processReplacing(effect, buffers.Inputs(), buffers.Outputs(), count);
+        const std::vector<std::vector<float>>& outputData = buffers.OutputData();
+        for (size_t channel = 0; channel < outputData.size() && channel < output.channels.size();
+             ++channel)
             std::copy(outputData[channel].begin(), outputData[channel].end(),
                       output.channels[channel].begin() + position);
         for (const std::vector<float>& channel : outputData)
@@ -1375,6 +1697,30 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
     return result;
 }
 
+// Scans a plug-in file as a host does: loads it, makes an instance, reads its name, closes
+// the instance and unloads the file. False with a message when any of it failed.
+bool Scan(const std::string& path)
+{
+    PluginLibrary plugin = OpenPluginLibrary(path);
+    if (!plugin.entry)
+    {
+        std::fprintf(stderr, "velmorant-host: --scan: %s\n", plugin.error.c_str());
+        return false;
+    }
+    AEffect* effect = reinterpret_cast<PluginEntry>(plugin.entry)(&HostCallbackProc);
+    const bool made = effect && effect->magic == kEffectMagic;
+    if (made)
+    {
+        std::printf("scan: %s: %s (%s)\n", path.c_str(), AskText(effect, effGetEffectName).c_str(),
+                    FourChars(effect->uniqueID).c_str());
+        Dispatch(effect, effClose);
+    }
+    else
+        std::fprintf(stderr, "velmorant-host: --scan: %s made no effect\n", path.c_str());
+    dlclose(plugin.handle);
+    return made;
+}
+
 int Run(Options& options)
 {
     g_host.options = &options;
@@ -1407,6 +1753,17 @@ int Run(Options& options)
     AEffect* effect = effects.front();
     int result = 0;
     PrepareEffect(effect, options, true);
+    bool render = !options.output.empty() || !options.input.empty() || !options.midi.empty() ||
+                  !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
+    RenderSource source;
+    // The instances beside this one play from here on, while its editor shows and it renders.
+    BesideInstances beside;
+    if ((render || !options.beside.empty()) && !ReadRenderSource(options, source))
+        result = tools::kExitFailed;
+    else if (!beside.Load(options))
+        result = tools::kExitFailed;
+    else
+        beside.Start(source, options);
     // The editor comes before what is saved, listed and rendered, which then follow it.
     std::unique_ptr<HostEditorWindow> editorWindow;
     if (options.editorSeconds >= 0)
@@ -1435,9 +1792,8 @@ int Run(Options& options)
         PrintPrograms(effect);
     if (options.parameters)
         PrintParameters(effect);
-    bool render = !options.output.empty() || !options.input.empty() || !options.midi.empty() ||
-                  !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
-    for (int32_t pass = 1; render && pass <= options.renders; ++pass)
+    for (int32_t pass = 1; render && result != tools::kExitFailed && pass <= options.renders;
+         ++pass)
     {
         // Each render after the first in an instance of its own, prepared as the first.
         AEffect* rendering = effect;
@@ -1455,7 +1811,7 @@ int Run(Options& options)
         }
         Dispatch(rendering, effMainsChanged, 0, 1);
         Dispatch(rendering, effStartProcess);
-        int rendered = Render(rendering, options);
+        int rendered = Render(rendering, options, source, beside);
         if (rendered != tools::kExitDone)
             result = rendered;
         Dispatch(rendering, effStopProcess);
@@ -1463,12 +1819,16 @@ int Run(Options& options)
         if (pass > 1)
             Dispatch(rendering, effClose);
     }
+    beside.Close();
     if (options.reportThreads)
         for (const auto& [id, name] : ListThreads())
             std::printf("thread while loaded: %s\n", name.c_str());
     for (AEffect* made : effects)
         Dispatch(made, effClose);
     dlclose(library);
+    for (const std::string& path : options.scans)
+        if (!Scan(path))
+            result = tools::kExitFailed;
     if (editorWindow)
     {
         editorWindow->Sync();

@@ -78,7 +78,7 @@ void CEngineSettings::RemovePlayingComponent(IIsPlayingComponent* component)
 }
 
 void* CEngineSettings::GetDllFunction(const std::string& path, const std::string& name,
-                                      bool& loaded)
+                                      const std::string& pluginFolder, bool& loaded)
 {
     platform::LibraryHandle library = nullptr;
     auto found = m_loadedDlls.find(path);
@@ -89,10 +89,9 @@ void* CEngineSettings::GetDllFunction(const std::string& path, const std::string
     else
     {
         library = platform::LoadSharedLibrary(NativePath(path));
-        // The exported run times also look next to the plug-in's own file.
         if (!library && IsExportedRunMode())
             library = platform::LoadSharedLibrary(
-                NativePath(AddTrailingBackslash(GetDllFolder()) + GetPathFileName(path)));
+                NativePath(AddTrailingBackslash(pluginFolder) + GetPathFileName(path)));
         if (library)
             m_loadedDlls[path] = library;
     }

@@ -74,10 +74,12 @@ public:
     void RemovePlayingComponent(IIsPlayingComponent* component);
 
     // The function of a DLL that external-DLL components use; each path is loaded once and
-    // shared. loaded tells whether the DLL is known. Null when it or the function is missing.
+    // shared; the exported run times also look in the plug-in file's folder. loaded tells
+    // whether the DLL is known. Null when it or the function is missing.
     // The cache belongs to the GUI thread and the holders of the GUI lock (a load): the
     // components look their functions up there and keep the answer for the other threads.
-    void* GetDllFunction(const std::string& path, const std::string& name, bool& loaded);
+    void* GetDllFunction(const std::string& path, const std::string& name,
+                         const std::string& pluginFolder, bool& loaded);
     // In the editing environment: unloads the DLL of the path and tells every external-DLL
     // component below root that names it. Nothing in run modes 1 to 3.
     void FreeDll(const std::string& path, CInstCustom* root);

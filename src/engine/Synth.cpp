@@ -197,7 +197,7 @@ void CSynth::RetireFinishedVoices()
 
 std::string CSynth::GetSchematicFolder() const
 {
-    if (IsExportedRunMode())
+    if (IsExportedRunMode() && m_schematicPath.empty())
         return GetDllFolder();
     if (!m_schematicPath.empty())
         return GetPathFolder(m_schematicPath);

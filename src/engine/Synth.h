@@ -560,8 +560,10 @@ public:
     bool m_polyAllocation = false;
 
     // Engine object ------------------------------------------------------------------------------
-    // The schematic's path; the plug-in's own file in the plug-in.
+    // The schematic's path; the plug-in file in the plug-in, and the folder its container's
+    // files went to (empty without one).
     std::string m_schematicPath;
+    std::string m_extractionFolder;
     std::map<CInstCustom*, ModuleExeExportSettings> m_exeExportSettings;
     std::map<CInstCustom*, ModuleVstExportSettings> m_pluginExportSettings;
     uint32_t m_backgroundColour = kDefaultBackgroundColour;

@@ -39,6 +39,66 @@ CVst2App& CVst2App::Get()
     return app;
 }
 
+std::unique_ptr<CPluginFile> CPluginFile::Read(const std::string& libraryPath)
+{
+    std::unique_ptr<CPluginFile> file(new CPluginFile(libraryPath));
+    file->ReadContainer();
+    file->ReadHeader();
+    return file;
+}
+
+std::unique_ptr<CPluginFile> CPluginFile::FromSchematic(std::vector<uint8_t> schematic,
+                                                        const std::string& libraryPath)
+{
+    std::unique_ptr<CPluginFile> file(new CPluginFile(libraryPath));
+    platform::MemFile stream(std::move(schematic));
+    file->m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(stream));
+    file->ReadHeader();
+    return file;
+}
+
+CPluginFile::~CPluginFile()
+{
+    if (!m_extractionFolder.empty())
+        DeleteFolderRecursive(m_extractionFolder);
+}
+
+void CPluginFile::ReadContainer()
+{
+    CContainerReader reader;
+    std::string folder = GetExtractionFolder();
+    if (!reader.Read(m_path, folder))
+        platform::ThrowFileCorrupted();
+    std::unique_ptr<platform::MemFile> schematic = reader.HandOverEntries();
+    // Every export writes a schematic; a container without one is as unusable as a damaged one.
+    if (!schematic)
+        platform::ThrowFileCorrupted();
+    // Every instance reads the schematic: it is unzipped once, here.
+    m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(*schematic));
+}
+
+void CPluginFile::ReadHeader()
+{
+    CSchematicHeader header;
+    ReadArchiveBytes(*m_schematicFile,
+                     [&header](platform::Archive& ar) { ReadSchematicHeader(ar, header); });
+    m_header = header;
+}
+
+std::string CPluginFile::GetExtractionFolder()
+{
+    std::lock_guard lock(m_folderMutex);
+    if (m_extractionFolder.empty())
+        m_extractionFolder = CreateExtractionFolder();
+    return m_extractionFolder;
+}
+
+std::string CPluginFile::FindExtractionFolder()
+{
+    std::lock_guard lock(m_folderMutex);
+    return m_extractionFolder;
+}
+
 CVst2App::~CVst2App()
 {
     // The process is going: components destroyed from here on leave the engines and modules
@@ -47,8 +107,6 @@ CVst2App::~CVst2App()
     FreeMidiInDevices();
     FreeMidiOutDevices();
     FreeSymbolTables();
-    if (!m_extractionFolder.empty())
-        DeleteFolderRecursive(m_extractionFolder);
 }
 
 void CVst2App::InitInstance()
@@ -66,56 +124,64 @@ void CVst2App::InitInstance()
         DestroyRubyInterpreter);
 }
 
+void CVst2App::Start(std::unique_ptr<CPluginFile> file)
+{
+    std::lock_guard lock(m_filesMutex);
+    m_mainFile = std::move(file);
+    m_started = true;
+}
+
 void CVst2App::StartFromLibrary(const std::string& libraryPath)
 {
-    std::lock_guard lock(m_loadMutex);
     StartInRunMode(kPluginRunMode);
     SetDllPath(libraryPath);
-    ReadContainer(libraryPath);
-    ReadHeader();
-    m_started = true;
+    std::unique_ptr<CPluginFile> file = CPluginFile::Read(libraryPath);
+    // The SDK modules of every file share one registry, which keeps the first image of a name
+    // and looks for module files in the main file's folder.
+    CSdkModuleRegistry::GetInstance().SetExtractionFolder(file->GetExtractionFolder());
+    Start(std::move(file));
 }
 
 void CVst2App::StartFromSchematic(std::vector<uint8_t> schematic, const std::string& libraryPath)
 {
-    std::lock_guard lock(m_loadMutex);
     StartInRunMode(kPluginRunMode);
     SetDllPath(libraryPath);
-    platform::MemFile stream(std::move(schematic));
-    m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(stream));
-    ReadHeader();
-    m_started = true;
+    Start(CPluginFile::FromSchematic(std::move(schematic), libraryPath));
 }
 
-void CVst2App::ReadContainer(const std::string& libraryPath)
+CPluginFile& CVst2App::GetFile(const std::string& libraryPath)
 {
-    CContainerReader reader;
-    std::string folder = GetExtractionFolder();
-    if (!reader.Read(libraryPath, folder))
+    std::lock_guard lock(m_filesMutex);
+    if (!m_mainFile)
         platform::ThrowFileCorrupted();
-    CSdkModuleRegistry::GetInstance().SetExtractionFolder(folder);
-    std::unique_ptr<platform::MemFile> schematic = reader.HandOverEntries();
-    // Every export writes a schematic; a container without one is as unusable as a damaged one.
-    if (!schematic)
-        platform::ThrowFileCorrupted();
-    // Every instance reads the schematic: it is unzipped once, here.
-    m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(*schematic));
-}
-
-void CVst2App::ReadHeader()
-{
-    CSchematicHeader header;
-    ReadArchiveBytes(*m_schematicFile,
-                     [&header](platform::Archive& ar) { ReadSchematicHeader(ar, header); });
-    m_header = header;
+    if (libraryPath == m_mainFile->GetPath())
+        return *m_mainFile;
+    std::unique_ptr<CPluginFile>& file = m_otherFiles[libraryPath];
+    if (!file)
+    {
+        try
+        {
+            file = CPluginFile::Read(libraryPath);
+        }
+        catch (...)
+        {
+            m_otherFiles.erase(libraryPath);
+            throw;
+        }
+    }
+    return *file;
 }
 
 std::string CVst2App::GetExtractionFolder()
 {
-    std::lock_guard lock(m_folderMutex);
-    if (m_extractionFolder.empty())
-        m_extractionFolder = CreateExtractionFolder();
-    return m_extractionFolder;
+    CPluginFile* file = GetMainFile();
+    return file ? file->GetExtractionFolder() : std::string();
+}
+
+const CSchematicHeader& CVst2App::GetHeader() const
+{
+    static const CSchematicHeader none;
+    return m_mainFile ? m_mainFile->GetHeader() : none;
 }
 
 void CVst2App::FreeSymbolTables()
@@ -128,15 +194,10 @@ void CVst2App::ExitInstance()
 {
     FreeSymbolTables();
     GetProcessImagePool().Clear();
-    {
-        std::lock_guard lock(m_loadMutex);
-        m_schematicFile.reset();
-        m_started = false;
-    }
-    std::lock_guard lock(m_folderMutex);
-    if (!m_extractionFolder.empty())
-        DeleteFolderRecursive(m_extractionFolder);
-    m_extractionFolder.clear();
+    std::lock_guard lock(m_filesMutex);
+    m_mainFile.reset();
+    m_otherFiles.clear();
+    m_started = false;
 }
 
 void CVst2App::OnInstanceCreated(CVst2Plugin* plugin)
@@ -185,7 +246,6 @@ void CVst2App::Reset()
     ResetConnectorSymbolTable();
     std::lock_guard lock(m_instanceMutex);
     m_instanceCount = 0;
-    m_header = CSchematicHeader();
     m_startServices = nullptr;
     m_stopServices = nullptr;
 }

@@ -139,10 +139,26 @@ void CopyTextToHost(char* buffer, const std::string& text, size_t maxChars)
 
 // Construction and destruction --------------------------------------------------------------
 
-CVst2Plugin::CVst2Plugin(HostCallback host)
-    : AudioEffectX(host, std::max<int32_t>(1, CVst2App::Get().GetHeader().m_programCount),
-                   std::max<int32_t>(1, CVst2App::Get().GetHeader().m_parameterCount)),
-      m_header(CVst2App::Get().GetHeader())
+namespace
+{
+
+CPluginFile* FileOrMain(CPluginFile* file)
+{
+    return file ? file : CVst2App::Get().GetMainFile();
+}
+
+const CSchematicHeader& HeaderOf(CPluginFile* file)
+{
+    static const CSchematicHeader none;
+    return file ? file->GetHeader() : none;
+}
+
+} // namespace
+
+CVst2Plugin::CVst2Plugin(HostCallback host, CPluginFile* file)
+    : AudioEffectX(host, std::max<int32_t>(1, HeaderOf(FileOrMain(file)).m_programCount),
+                   std::max<int32_t>(1, HeaderOf(FileOrMain(file)).m_parameterCount)),
+      m_file(FileOrMain(file)), m_header(HeaderOf(m_file))
 {
     m_suspended = false;
     m_stopNotice = false;
@@ -166,12 +182,12 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         // the construction is over. Taken inside the load mutex, as the load's own takes are.
         std::unique_lock<RankedMutex> guiLock;
         {
-            std::lock_guard lock(app.GetLoadMutex());
-            guiLock = std::unique_lock<RankedMutex>(platform::GuiThread::Get().GetGuiMutex());
-            platform::MemFile* file = app.GetSchematicFile();
-            if (!file)
+            if (!m_file || !m_file->GetSchematicFile())
                 platform::ThrowFileCorrupted();
-            ReadArchiveBytes(*file, [this](platform::Archive& ar) { LoadSchematic(ar); });
+            std::lock_guard lock(m_file->GetLoadMutex());
+            guiLock = std::unique_lock<RankedMutex>(platform::GuiThread::Get().GetGuiMutex());
+            ReadArchiveBytes(*m_file->GetSchematicFile(),
+                             [this](platform::Archive& ar) { LoadSchematic(ar); });
         }
         ConnectPins();
         RunAfterLoadSteps();

@@ -24,6 +24,7 @@ class CConnectorIn;
 class CConnectorOut;
 class CHostBlockRenderer;
 class CInstCustom;
+class CPluginFile;
 class CSchematicWnd;
 class CSynth;
 class IHostPresetManager;
@@ -41,10 +42,11 @@ inline constexpr const char* kNoParameterDisplayText = "0.0";
 class CVst2Plugin : public platform::vst::AudioEffectX, public IVstPlugin
 {
 public:
-    // Makes the instance and loads the schematic of the application object (which must have
-    // started). Throws what the load throws (a bad magic, a stream that ends early, an
-    // unknown component type); the instance is then not made.
-    explicit CVst2Plugin(platform::vst::HostCallback host);
+    // Makes the instance and loads the schematic of the plug-in file (by default the
+    // application object's main file; the application must have started). Throws what the load
+    // throws (a bad magic, a stream that ends early, an unknown component type); the instance
+    // is then not made.
+    explicit CVst2Plugin(platform::vst::HostCallback host, CPluginFile* file = nullptr);
     ~CVst2Plugin() override;
 
     // AudioEffectX ---------------------------------------------------------------------------
@@ -245,7 +247,9 @@ private:
     std::vector<platform::vst::VstMidiEvent> m_hostEventCopies;
     platform::vst::VstSpeakerArrangement m_inputArrangement{};
     platform::vst::VstSpeakerArrangement m_outputArrangement{};
-    // The application's header, read once at the start.
+    // The file whose schematic the instance runs (it lives as long as the process's
+    // application object), and its header.
+    CPluginFile* m_file = nullptr;
     CSchematicHeader m_header;
 };
 

@@ -99,7 +99,9 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     m_synth->m_imagePool.Load(ar);
     // Before the root module: its track endpoints' clips find their media by index.
     ReadSequencerMedia(ar, m_synth, GetCurrentFileVersion());
-    m_synth->m_schematicPath = GetDllPath();
+    m_synth->m_schematicPath = m_file ? m_file->GetPath() : GetDllPath();
+    if (m_file)
+        m_synth->m_extractionFolder = m_file->FindExtractionFolder();
     m_synth->m_settings->SetTriggerMode(m_header.m_triggerLimitMode);
 
     m_synth->m_loading = true;

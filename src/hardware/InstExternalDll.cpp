@@ -792,8 +792,8 @@ void CInstExternalDll::Bind()
     if (m_inMemory || engine == nullptr || m_resolvedPath.empty())
         return;
     // The library stays in the engine's cache until an unload.
-    void* address =
-        engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, m_libraryBound);
+    void* address = engine->m_settings->GetDllFunction(
+        m_resolvedPath, m_functionName, engine->GetSchematicFolder(), m_libraryBound);
     if (!m_functionName.empty())
         m_function = address;
 }

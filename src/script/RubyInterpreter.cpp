@@ -1,9 +1,11 @@
 #include "script/RubyInterpreter.h"
 
 #include "engine/ImagePool.h"
+#include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "engine/Vst2Entry.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
@@ -33,6 +35,28 @@ constexpr auto kIdleProbe = std::chrono::milliseconds(10);
 constexpr uint32_t kHousekeepingMs = 60000;
 
 thread_local bool t_isHostThread = false;
+
+// The interpreter library's virtual machine: set once anything in the process started it.
+extern "C" void* ruby_current_vm_ptr;
+
+// Whether this copy of the plug-in may start the process's one interpreter: no other copy's
+// runtime has it (platform/sys/ProcessAnchor.h), and nothing else started it.
+bool MayStartInterpreter()
+{
+    if (!platform::ClaimScriptInterpreter(platform::GetProcessAnchor(), GetOwnRuntime()))
+    {
+        platform::Log("Script interpreter: another build of the plug-in runs the process's "
+                      "interpreter; scripts stay off");
+        return false;
+    }
+    if (ruby_current_vm_ptr != nullptr)
+    {
+        platform::Log("Script interpreter: the process runs one that is not the plug-in's; "
+                      "scripts stay off");
+        return false;
+    }
+    return true;
+}
 
 // Set once the interpreter is up; from then on any Ruby thread counts as an interpreter thread.
 std::atomic<bool> g_rubyReady{false};
@@ -161,6 +185,8 @@ void CRubyInterpreter::StartThread()
 {
     std::unique_lock state(m_stateMutex);
     if (m_started)
+        return;
+    if (!m_threadRunning && !MayStartInterpreter())
         return;
     m_started = true;
     if (m_threadRunning)
@@ -656,6 +682,7 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
 {
     CInstRubyEdit* component = call->event->m_component;
     m_currentComponent = component;
+    UseFoldersOf(component);
     // The threads that the event's script starts are its component's.
     if (component)
         component->EnterThreadGroup();
@@ -681,6 +708,18 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
     }
     FreeOutputs(timed, true);
     FreeOutputs(gui, true);
+}
+
+void CRubyInterpreter::UseFoldersOf(CInstRubyEdit* component)
+{
+    // The runtime of a build serves every plug-in file of it: a script works in the folders of
+    // its own file.
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (!IsExportedRunMode() || !engine || engine->m_schematicPath.empty() ||
+        engine->m_schematicPath == m_foldersOf)
+        return;
+    m_foldersOf = engine->m_schematicPath;
+    UseScriptFolders(engine->m_schematicPath, engine->m_extractionFolder);
 }
 
 void CRubyInterpreter::ThreadBody()
@@ -722,6 +761,7 @@ void CRubyInterpreter::ThreadBody()
     rb_enc_set_default_internal(utf8);
 
     DefineScriptClasses();
+    m_foldersOf = GetDllPath();
     WatchScriptThreads();
     for (int i = 0; i < static_cast<int>(ScriptClass::Count); ++i)
     {

@@ -16,7 +16,8 @@
 //
 // Ruby cannot start twice in a process, so the interpreter starts once and is never
 // finalised; the last plug-in instance parks the host (DestroyRubyInterpreter) and the next
-// first instance takes it up again.
+// first instance takes it up again. Several plug-in files of one build share it with the rest
+// of their runtime (platform/sys/ProcessAnchor.h); a runtime of another build starts none.
 
 #include "engine/TimedEvent.h"
 #include "script/RubyThreadEvent.h"
@@ -220,6 +221,8 @@ private:
     // Whether a queued call's event uses the component. Under m_stateMutex.
     bool IsUsedByQueuedCallLocked(const CInstRubyEdit* component) const;
     void Park();
+    // Scripts of the component's plug-in file work in its folders. Interpreter thread.
+    void UseFoldersOf(CInstRubyEdit* component);
     void QueueOutput(CTimedEventBase* event, bool timed);
 
     // Serialises the callers from posting to the hand-back.
@@ -254,6 +257,8 @@ private:
     ScriptValue m_classHandles[static_cast<int>(ScriptClass::Count)] = {};
     std::vector<CInstRubyEdit*> m_collectedComponents;
     uint32_t m_lastHousekeeping = 0;
+    // The plug-in file whose folders scripts work in.
+    std::string m_foldersOf;
 };
 
 // Parks the host for the last plug-in instance: calls are refused until StartThread takes it

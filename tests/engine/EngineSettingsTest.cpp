@@ -144,16 +144,16 @@ TEST_F(DllTest, OnePathSharesOneHandleAndLetterCaseMakesAnother)
 {
     CEngineSettings settings;
     bool loaded = false;
-    void* first = settings.GetDllFunction(m_folder + "/libmaths.so", "cos", loaded);
+    void* first = settings.GetDllFunction(m_folder + "/libmaths.so", "cos", "", loaded);
     EXPECT_TRUE(loaded);
     EXPECT_NE(first, nullptr);
-    void* again = settings.GetDllFunction(m_folder + "/libmaths.so", "sin", loaded);
+    void* again = settings.GetDllFunction(m_folder + "/libmaths.so", "sin", "", loaded);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(settings.m_loadedDlls.size(), 1u);
-    EXPECT_EQ(settings.GetDllFunction(m_folder + "/libmaths.so", "no_such_function", loaded),
+    EXPECT_EQ(settings.GetDllFunction(m_folder + "/libmaths.so", "no_such_function", "", loaded),
               nullptr);
     EXPECT_TRUE(loaded);
-    settings.GetDllFunction(m_folder + "/LibMaths.so", "cos", loaded);
+    settings.GetDllFunction(m_folder + "/LibMaths.so", "cos", "", loaded);
     EXPECT_EQ(settings.m_loadedDlls.size(), 2u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(DllTest, AnAccentedPathLoadsUnderItsUtf8Name)
     const std::string path = m_folder + "/caf\xE9.so";
     CEngineSettings settings;
     bool loaded = false;
-    EXPECT_NE(settings.GetDllFunction(path, "cos", loaded), nullptr);
+    EXPECT_NE(settings.GetDllFunction(path, "cos", "", loaded), nullptr);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(DllHasFunction(path, "sin"));
 }
@@ -173,7 +173,7 @@ TEST_F(DllTest, AMissingDllLeavesNoEntry)
 {
     CEngineSettings settings;
     bool loaded = true;
-    EXPECT_EQ(settings.GetDllFunction(m_folder + "/missing.so", "cos", loaded), nullptr);
+    EXPECT_EQ(settings.GetDllFunction(m_folder + "/missing.so", "cos", "", loaded), nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(settings.m_loadedDlls.empty());
 }
@@ -185,10 +185,10 @@ TEST_F(DllTest, PluginLooksNextToItsOwnFile)
     bool loaded = false;
     const std::string stored = "/elsewhere/libmaths.so";
     SetRunMode(0);
-    EXPECT_EQ(settings.GetDllFunction(stored, "cos", loaded), nullptr);
+    EXPECT_EQ(settings.GetDllFunction(stored, "cos", "", loaded), nullptr);
     EXPECT_FALSE(loaded);
     SetRunMode(2);
-    EXPECT_NE(settings.GetDllFunction(stored, "cos", loaded), nullptr);
+    EXPECT_NE(settings.GetDllFunction(stored, "cos", "", loaded), nullptr);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(settings.IsDllLoaded(stored));
 }
@@ -230,7 +230,7 @@ TEST_F(DllTest, FreeDllTellsTheComponentsOfThatPathInTheEditingEnvironment)
 
     CEngineSettings settings;
     bool loaded = false;
-    settings.GetDllFunction(path, "cos", loaded);
+    settings.GetDllFunction(path, "cos", "", loaded);
     SetRunMode(2);
     settings.FreeDll(path, root);
     EXPECT_TRUE(settings.IsDllLoaded(path));

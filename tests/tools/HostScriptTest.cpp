@@ -2,11 +2,9 @@
 // command-line host: the restored state sets the gain of a code component, which scales the
 // test signal.
 
-#include "SchematicBuilder.h"
+#include "ScriptGainSchematic.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
-#include "graph/ConnectorOut.h"
-#include "registry/ConnectorTypes.h"
 #include "script/ScriptConversion.h"
 #include "script/ScriptTestSupport.h"
 #include "script/component/InstRubyEdit.h"
@@ -20,8 +18,6 @@ namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-constexpr int kMonoInputPin = 75;
-constexpr int kMonoOutputPin = 9;
 
 // The script keeps its gain in its saved state and, when loaded, sends twice that.
 constexpr const char* kScript = R"(
@@ -36,15 +32,7 @@ end)";
 std::vector<uint8_t> BuildScriptGain(float savedGain)
 {
     SchematicBuilder schematic;
-    CInst* in = schematic.Add(kMonoInputPin, 2.0f, 2.0f, "In");
-    CInst* out = schematic.Add(kMonoOutputPin, 60.0f, 2.0f, "Out");
-    CInst* code = schematic.AddCode(40.0f, 2.0f, "Gain",
-                                    "streamin in; streamin gain; streamout out; out = in*gain;");
-    auto* script = schematic.Add<CInstRubyEdit>(10.0f, 10.0f, "Script");
-    auto* output = new CConnectorOut(script, 0, 22, 1);
-    output->SetType(kCtFloat);
-    script->m_outputs.push_back(output);
-    script->OnInsertOutput(0);
+    CInstRubyEdit* script = AddScriptGain(schematic);
     script->SetCode(kScript);
     script->Restart();
     RunOnInterpreter(
@@ -53,9 +41,6 @@ std::vector<uint8_t> BuildScriptGain(float savedGain)
                                    "@gain = " + std::to_string(savedGain));
         },
         script);
-    schematic.Link(in->GetOutput(0), code->GetInput(0));
-    schematic.Link(script->GetOutput(0), code->GetInput(1));
-    schematic.Link(code->GetOutput(1), out->GetInput(0));
     schematic.header.m_uniqueId = "VmRb";
     schematic.header.m_effectName = "Script Gain";
     return schematic.Save();

@@ -2,6 +2,7 @@
 
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "platform/ProcessState.h"
@@ -37,7 +38,10 @@ void CInstPluginFolder::L2R_TriggerId(int32_t passId, int index)
 std::string CInstPluginFolder::R2L_GetString(int32_t passId, int)
 {
     if (IsExportedRunMode())
-        return GetDllFolder();
+    {
+        CSynth* engine = GetSynth();
+        return engine ? engine->GetSchematicFolder() : GetDllFolder();
+    }
     if (IsInputConnected(*this, 0))
         return InputString(*this, 0, passId);
     // The plug-in is a 64-bit one: the folder its exports go to.

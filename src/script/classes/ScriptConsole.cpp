@@ -249,26 +249,35 @@ VALUE ChangeFolder(VALUE folder)
     return rb_funcall(rb_cDir, rb_intern("chdir"), 1, folder);
 }
 
+// The interpreter's own library folders, which follow those of the plug-in file in the load
+// path; kept from the prelude on (a registered root).
+VALUE g_interpreterLibraries = Qnil;
+
 // The prelude's settings, made through the interpreter's API so that no folder name becomes
 // script text.
 void RunPrelude()
 {
     EvalScriptText("module Kernel\nalias exec system\nend");
     rb_gv_set("$stdout", rb_class_new_instance(0, nullptr, rb_path2class("ConsoleOut")));
+    g_interpreterLibraries = rb_ary_dup(rb_gv_get("$LOAD_PATH"));
+    rb_gc_register_address(&g_interpreterLibraries);
+    UseScriptFolders(GetDllPath(), CRubyInterpreter::Instance().GetExtractionFolder());
+}
 
-    const std::string extraction = CRubyInterpreter::Instance().GetExtractionFolder();
-    const std::string dll = GetDllFolder();
+} // namespace
+
+void UseScriptFolders(const std::string& pluginPath, const std::string& extractionFolder)
+{
+    const std::string dll = GetPathFolder(pluginPath);
     const std::string app = GetAppFolder();
     int state = 0;
-    ProtectScript(ChangeFolder, ScriptPath(extraction.empty() ? dll : extraction), &state);
+    ProtectScript(ChangeFolder, ScriptPath(extractionFolder.empty() ? dll : extractionFolder),
+                  &state);
     if (state != 0)
         rb_set_errinfo(Qnil);
 
-    VALUE exePath = ScriptPath(dll);
-    rb_gv_set("$EXE_PATH", exePath);
+    rb_gv_set("$EXE_PATH", ScriptPath(dll));
     VALUE loadPath = rb_gv_get("$LOAD_PATH");
-    // The interpreter's own library folders follow ours.
-    VALUE ownLibraries = rb_ary_dup(loadPath);
     rb_ary_clear(loadPath);
     auto append = [loadPath](const std::string& folder, const char* below)
     { rb_ary_push(loadPath, ScriptPath(folder + below)); };
@@ -280,16 +289,19 @@ void RunPrelude()
         append(app, "/RubyInc");
         append(app, "/RubyBin32");
     }
-    if (!extraction.empty())
+    if (!extractionFolder.empty())
     {
-        append(extraction, "");
-        append(extraction, "/RubyInc");
-        append(extraction, "/RubyBin32");
+        append(extractionFolder, "");
+        append(extractionFolder, "/RubyInc");
+        append(extractionFolder, "/RubyBin32");
     }
-    rb_ary_concat(loadPath, ownLibraries);
-    RB_GC_GUARD(ownLibraries);
+    // The interpreter's own library folders follow ours.
+    if (RB_TYPE_P(g_interpreterLibraries, T_ARRAY))
+        rb_ary_concat(loadPath, g_interpreterLibraries);
 }
 
+namespace
+{
 } // namespace
 
 uint32_t ScriptMessageBoxStyle(const std::string& options)

@@ -14,6 +14,12 @@ void DefineScriptGlobalFunctions();
 // extractGoalData (ScriptGoalData.cpp), defined with the other global functions.
 void DefineScriptGoalDataFunction();
 
+// Interpreter thread: scripts work in the plug-in file's extraction folder (its own folder
+// without one), and find libraries beside the file, in the application's folder and in the
+// extraction folder before the interpreter's own. The prelude sets those of the library's own
+// file; the interpreter switches to another file's before it runs a script of that file.
+void UseScriptFolders(const std::string& pluginPath, const std::string& extractionFolder);
+
 // The message-box style of messageBox's options text: buttons, icon and default button.
 uint32_t ScriptMessageBoxStyle(const std::string& options);
 

@@ -1,0 +1,325 @@
+// Several plug-in files made from the plug-in's library in one process of the command-line
+// host, as a host scans and plays the plug-ins a user exported: the demos scan one after the
+// other in every order (also after every instance of the first has closed), play together as
+// each plays alone, one closes while the other plays, an editor shows beside another file that
+// plays, and the scripts of two files run; a file of another build of the library keeps its
+// scripts off and plays beside the others.
+
+#include "DemoSchematics.h"
+#include "ScriptGainSchematic.h"
+#include "TestWav.h"
+#include "engine/ContainerEntry.h"
+#include "engine/ContainerWriter.h"
+#include "platform/Archive.h"
+#include "support/EnvironmentVariable.h"
+#include "support/PluginFile.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
+
+// The first match of the pattern's group in the text; empty when none.
+std::string Find(const std::string& text, const std::string& pattern)
+{
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : std::string();
+}
+
+std::string MainHash(const std::string& output)
+{
+    return Find(output, "output hash: ([0-9a-f]+)");
+}
+
+// "rendered S samples, output hash H" of the instance beside the main one.
+std::string BesideRender(const std::string& output, int number = 1)
+{
+    return Find(output, "beside " + std::to_string(number) +
+                            ": (rendered \\d+ samples, output hash [0-9a-f]+)");
+}
+
+// The plug-in multiplies its input by what its script sends when it starts.
+std::vector<uint8_t> BuildScriptGain(const std::string& gain, const char* uniqueId)
+{
+    SchematicBuilder schematic;
+    AddScriptGain(schematic)->SetCode("def init\n  output 0, " + gain + "\nend\n");
+    schematic.header.m_uniqueId = uniqueId;
+    schematic.header.m_effectName = std::string("Script ") + uniqueId;
+    return schematic.Save();
+}
+
+// The gain plug-in whose script sends 0.25 when its working folder holds "marker.txt", else 0.5;
+// with withMarker its container brings that file.
+std::string MakeMarkerPlugin(const TempFolder& temp, const std::string& fileName,
+                             const char* uniqueId, bool withMarker)
+{
+    SchematicBuilder schematic;
+    AddScriptGain(schematic)->SetCode(
+        "def init\n  output 0, (File.exist?('marker.txt') ? 0.25 : 0.5)\nend\n");
+    schematic.header.m_uniqueId = uniqueId;
+    schematic.header.m_effectName = std::string("Script ") + uniqueId;
+    const std::vector<uint8_t> bytes = schematic.Save();
+    platform::MemFile stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.Seek(0);
+    const std::string marker = temp / "marker.txt";
+    std::ofstream(marker) << "here\n";
+    CContainerWriter writer(VELMORANT_PLUGIN, temp.Path());
+    writer.AddStream("mod.vqx", kContainerTypeSchematic, kContainerKindMemory, &stream);
+    if (withMarker)
+        writer.AddFile("marker.txt", kContainerTypeFile, kContainerKindFile, marker);
+    const std::string path = temp / fileName;
+    EXPECT_EQ(writer.Write(path), kContainerWriteDone);
+    return path;
+}
+
+// A copy of the built library that stands for another build of it: its build id differs.
+std::string MakeOtherBuild(const TempFolder& temp)
+{
+    std::ifstream file(VELMORANT_PLUGIN, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The note: name size 4, the id's size, type NT_GNU_BUILD_ID (3), "GNU".
+    const std::string note("\x04\0\0\0", 4);
+    const std::string type("\x03\0\0\0GNU\0", 8);
+    size_t at = bytes.find(type);
+    while (at != std::string::npos && (at < 8 || bytes.compare(at - 8, 4, note) != 0))
+        at = bytes.find(type, at + 1);
+    EXPECT_NE(at, std::string::npos) << "no build id in the plug-in";
+    if (at != std::string::npos)
+        bytes[at + type.size()] ^= 0x5a;
+    const std::string path = temp / "OtherBuild.so";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+class PluginFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TempFolder;
+        ProgramRun run = RunProgram(kExamples, {VELMORANT_PLUGIN, *s_folder / "demo"},
+                                    {.withStandardError = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    static std::string Folder() { return *s_folder / "demo"; }
+    static std::string Demo(const DemoDescription& demo)
+    {
+        return Folder() + "/" + demo.fileName;
+    }
+    static std::string Song() { return Folder() + "/demo-song.mid"; }
+    static std::string Signal() { return Folder() + "/test-signal.wav"; }
+    // What every demo plays: the synthesizer the song, the effect the test signal.
+    static std::vector<std::string> Render(const DemoDescription& demo, const char* samples)
+    {
+        return {Demo(demo),  "--midi", Song(),    "--input", Signal(),
+                "--samples", samples,  "--block", "256"};
+    }
+
+    static TempFolder* s_folder;
+};
+
+TempFolder* PluginFiles::s_folder = nullptr;
+
+} // namespace
+
+TEST_F(PluginFiles, ScanOneAfterAnotherInEveryOrder)
+{
+    for (const DemoDescription& first : GetDemoDescriptions())
+        for (const DemoDescription& second : GetDemoDescriptions())
+        {
+            if (&first == &second)
+                continue;
+            SCOPED_TRACE(std::string(first.fileName) + " then " + second.fileName);
+            // The first file is loaded, asked and closed; then the second and the first again
+            // are scanned, after every instance of the first has closed.
+            ProgramRun run = RunProgram(
+                kHost, {Demo(first), "--info", "--scan", Demo(second), "--scan", Demo(first)},
+                {.withStandardError = true});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find(std::string("effect name: ") + first.effectName + "\n"),
+                      std::string::npos)
+                << run.output;
+            for (const DemoDescription* scanned : {&second, &first})
+                EXPECT_NE(run.output.find("scan: " + Demo(*scanned) + ": " + scanned->effectName +
+                                          " (" + scanned->uniqueId + ")\n"),
+                          std::string::npos)
+                    << run.output;
+        }
+}
+
+TEST_F(PluginFiles, PlayTogetherAsEachPlaysAloneAndOneClosesWhileTheOtherPlays)
+{
+    constexpr const char* kSamples = "44100";
+    constexpr const char* kBesideSamples = "11025";
+    std::vector<std::string> alone;
+    std::vector<std::string> aloneShort;
+    for (const DemoDescription& demo : GetDemoDescriptions())
+    {
+        ProgramRun run = RunProgram(kHost, Render(demo, kSamples));
+        ASSERT_EQ(run.status, 0) << run.output;
+        alone.push_back(MainHash(run.output));
+        run = RunProgram(kHost, Render(demo, kBesideSamples));
+        ASSERT_EQ(run.status, 0) << run.output;
+        aloneShort.push_back("rendered 11025 samples, output hash " + MainHash(run.output));
+    }
+    const std::vector<DemoDescription>& demos = GetDemoDescriptions();
+    for (size_t main = 0; main < demos.size(); ++main)
+        for (size_t other = 0; other < demos.size(); ++other)
+        {
+            if (main == other)
+                continue;
+            SCOPED_TRACE(std::string(demos[main].fileName) + " beside " + demos[other].fileName);
+            std::vector<std::string> together = Render(demos[main], kSamples);
+            together.insert(together.end(), {"--beside", Demo(demos[other])});
+            ProgramRun run = RunProgram(kHost, together, {.withStandardError = true});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(MainHash(run.output), alone[main]) << run.output;
+            EXPECT_EQ(BesideRender(run.output),
+                      "rendered 44100 samples, output hash " + alone[other])
+                << run.output;
+
+            // The other file's instance renders a second, then is closed and its file unloaded
+            // while this one plays on.
+            together.insert(together.end(),
+                            {"--beside-samples", kBesideSamples, "--beside-close-at", "44100"});
+            run = RunProgram(kHost, together, {.withStandardError = true});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(MainHash(run.output), alone[main]) << run.output;
+            EXPECT_EQ(BesideRender(run.output), aloneShort[other]) << run.output;
+        }
+}
+
+TEST_F(PluginFiles, TheEditorShowsWhileAnotherFilePlays)
+{
+    if (!XvfbServer::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    XvfbServer server;
+    ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
+    ScopedEnvironmentVariable display("DISPLAY", server.GetDisplayName());
+    const std::vector<DemoDescription>& demos = GetDemoDescriptions();
+    const DemoDescription& synth = demos[2];
+    ProgramRun run = RunProgram(kHost,
+                                {Demo(synth), "--editor", "0.2", "--beside", Demo(demos[0]),
+                                 "--beside", Demo(demos[1]), "--beside-samples", "44100"},
+                                {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("editor window: 500x110 shown\n"), std::string::npos) << run.output;
+    for (int number : {1, 2})
+        EXPECT_NE(BesideRender(run.output, number).find("rendered 44100 samples"),
+                  std::string::npos)
+            << run.output;
+}
+
+TEST(PluginFileScripts, TheScriptsOfTwoFilesRunInOneProcess)
+{
+    TempFolder temp;
+    const std::string input = temp / "in.wav";
+    constexpr uint32_t kFrames = 6000;
+    WriteStereo16Wav(input, kFrames, 44100,
+                     [](uint32_t i, int) { return int16_t((int32_t(i % 100) - 50) * 256); });
+    const std::string quarter = MakePluginFile(temp, BuildScriptGain("0.25", "VmQa"), "Quarter.so");
+    const std::string eighth = MakePluginFile(temp, BuildScriptGain("0.125", "VmEi"), "Eighth.so");
+    const std::vector<std::string> render = {"--input", input, "--block", "64"};
+    auto with = [&](const std::string& plugin, std::vector<std::string> more)
+    {
+        std::vector<std::string> args = {plugin};
+        args.insert(args.end(), render.begin(), render.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(kHost, args, {.withStandardError = true});
+    };
+    ProgramRun eighthAlone = with(eighth, {});
+    ASSERT_EQ(eighthAlone.status, 0) << eighthAlone.output;
+
+    const std::string output = temp / "out.wav";
+    ProgramRun run = with(quarter, {"--output", output, "--beside", eighth});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(BesideRender(run.output),
+              "rendered 6000 samples, output hash " + MainHash(eighthAlone.output))
+        << run.output;
+    auto channels = ReadFloatWav(output);
+    ASSERT_FALSE(channels.empty());
+    ASSERT_EQ(channels[0].size(), kFrames);
+    // Once the script's value has come, every sample is the input times the script's gain.
+    for (size_t i = 2000; i < kFrames; ++i)
+        ASSERT_FLOAT_EQ(channels[0][i], float((int32_t(i % 100) - 50) * 256) / 32768.0f * 0.25f)
+            << i;
+    // The second file starts after every instance of the first has closed.
+    run = with(quarter, {"--scan", eighth, "--scan", quarter});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("scan: " + eighth + ": Script VmEi (VmEi)\n"), std::string::npos)
+        << run.output;
+}
+
+TEST(PluginFileScripts, EachScriptWorksInTheFolderOfItsOwnFile)
+{
+    TempFolder temp;
+    const std::string input = temp / "in.wav";
+    constexpr uint32_t kFrames = 6000;
+    WriteStereo16Wav(input, kFrames, 44100, [](uint32_t, int) { return int16_t(8192); });
+    const std::string marked = MakeMarkerPlugin(temp, "Marked.so", "VmMk", true);
+    const std::string plain = MakeMarkerPlugin(temp, "Plain.so", "VmPl", false);
+    // The plain file alone, and beside the marked one, started after it.
+    ProgramRun alone = RunProgram(kHost, {plain, "--input", input, "--block", "64"});
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    const std::string output = temp / "out.wav";
+    ProgramRun run = RunProgram(kHost,
+                                {marked, "--input", input, "--output", output, "--block", "64",
+                                 "--beside", plain},
+                                {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(BesideRender(run.output),
+              "rendered 6000 samples, output hash " + MainHash(alone.output))
+        << run.output;
+    auto channels = ReadFloatWav(output);
+    ASSERT_FALSE(channels.empty());
+    ASSERT_EQ(channels[0].size(), kFrames);
+    EXPECT_FLOAT_EQ(channels[0][kFrames - 1], 0.25f * 0.25f);
+}
+
+TEST(PluginFileScripts, AFileOfAnotherBuildKeepsItsScriptsOffAndPlays)
+{
+    TempFolder temp;
+    const std::string input = temp / "in.wav";
+    constexpr uint32_t kFrames = 6000;
+    WriteStereo16Wav(input, kFrames, 44100, [](uint32_t, int) { return int16_t(8192); });
+    const std::string quarter = MakePluginFile(temp, BuildScriptGain("0.25", "VmQa"), "Quarter.so");
+    const std::string other = MakePluginFile(temp, BuildScriptGain("0.125", "VmOb"),
+                                             "OtherBuild-Eighth.so", MakeOtherBuild(temp));
+    const std::string output = temp / "out.wav";
+    ProgramRun run = RunProgram(kHost,
+                                {quarter, "--input", input, "--output", output, "--block", "64",
+                                 "--beside", other, "--scan", other},
+                                {.withStandardError = true, .pluginLog = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("another build of the plug-in runs the process's interpreter"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(BesideRender(run.output).find("rendered 6000 samples"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("scan: " + other + ": Script VmOb (VmOb)\n"), std::string::npos)
+        << run.output;
+    // The first build's script still runs.
+    auto channels = ReadFloatWav(output);
+    ASSERT_FALSE(channels.empty());
+    ASSERT_EQ(channels[0].size(), kFrames);
+    EXPECT_FLOAT_EQ(channels[0][kFrames - 1], 0.25f * 0.25f);
+}
