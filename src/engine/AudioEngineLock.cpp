@@ -91,6 +91,15 @@ bool AudioEngineMutex::try_lock_until(std::chrono::steady_clock::time_point dead
     return true;
 }
 
+bool AudioEngineMutex::TryLockUntil(std::chrono::steady_clock::time_point deadline,
+                                    lockorder::Wait wait)
+{
+    if (!m_mutex.TryLockUntil(deadline, wait))
+        return false;
+    Taken();
+    return true;
+}
+
 void AudioEngineMutex::Taken()
 {
     if (m_mutex.GetDepth() > 1)
@@ -134,13 +143,56 @@ AudioEngineMutex& GetAudioEngineMutex()
     return mutex;
 }
 
+namespace
+{
+
+// Takes the lock's mutex as the wait says, the lock owning it after.
+bool TakeUntil(std::unique_lock<AudioEngineMutex>& lock,
+               std::chrono::steady_clock::time_point deadline, lockorder::Wait wait)
+{
+    if (!lock.mutex()->TryLockUntil(deadline, wait))
+        return false;
+    lock = std::unique_lock<AudioEngineMutex>(*lock.mutex(), std::adopt_lock);
+    return true;
+}
+
+} // namespace
+
 bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
                                  std::chrono::steady_clock::time_point deadline)
 {
+    // A holder takes it again at once: the waiters wait for it.
+    if (lock.mutex()->IsHeldByThisThread())
+    {
+        lock.lock();
+        return true;
+    }
     if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
         return true;
     lockorder::LetWaitingIn(lockorder::kAudioRank, deadline);
-    return lock.try_lock_until(deadline);
+    return TakeUntil(lock, deadline, lockorder::Wait::kLiveBlock);
+}
+
+bool LockAudioEngineBehindLiveBlocks(std::unique_lock<AudioEngineMutex>& lock,
+                                     std::chrono::steady_clock::time_point deadline)
+{
+    if (lock.mutex()->IsHeldByThisThread())
+    {
+        lock.lock();
+        return true;
+    }
+    for (;;)
+    {
+        lockorder::LetWaitingIn(lockorder::kAudioRank, deadline);
+        if (!TakeUntil(lock, deadline, lockorder::Wait::kUnseen))
+            return false;
+        // A live block that came to wait while this one took the mutex goes first: it waits
+        // until the mutex is free, and this block waits for it in LetWaitingIn.
+        if (lockorder::CountLiveWaiting(lockorder::kAudioRank) == 0 ||
+            std::chrono::steady_clock::now() >= deadline)
+            return true;
+        lock.unlock();
+    }
 }
 
 namespace

@@ -32,6 +32,8 @@ public:
     bool try_lock_for(std::chrono::microseconds wait);
     // Waits at most until the deadline; tries once when it has passed.
     bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+    // The same, showing the wait as wait says; time_point::max() waits without limit.
+    bool TryLockUntil(std::chrono::steady_clock::time_point deadline, lockorder::Wait wait);
     void unlock();
 
     bool IsHeldByThisThread() const { return m_mutex.IsHeldByThisThread(); }
@@ -53,11 +55,19 @@ private:
 
 AudioEngineMutex& GetAudioEngineMutex();
 
-// Takes the mutex for a thread that takes it block after block (a host's live block, a device's
-// block): a thread that waits for it takes it first, and the take waits at most until the
-// deadline. False when the mutex was not had by then.
+// Takes the mutex for a live block (a host's block due in its time, a device's block), which
+// takes it block after block: a thread that waits for it takes it first, the take waits at
+// most until the deadline, and meanwhile shows as a live block's (a block rendered ahead lets it
+// in). False when the mutex was not had by then.
 bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
                                  std::chrono::steady_clock::time_point deadline);
+// Takes the mutex for a block rendered ahead of the clock (offline, or a host that leads the
+// clock), which waits after everyone: every thread that waits for the mutex takes it first, and
+// a live block that comes to wait while the block takes it gets it back, until the deadline
+// (time_point::max(): none). The wait itself lets nobody in. False when the mutex was not had
+// by the deadline.
+bool LockAudioEngineBehindLiveBlocks(std::unique_lock<AudioEngineMutex>& lock,
+                                     std::chrono::steady_clock::time_point deadline);
 
 // Takes the mutex, waiting without limit.
 void LockAudioEngine();

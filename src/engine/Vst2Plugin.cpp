@@ -418,6 +418,7 @@ void CVst2Plugin::DecideBlockWait(BlockWait& block)
     if (block.offline)
     {
         // No deadline, and every sample wanted.
+        block.ahead = true;
         block.deadline = std::chrono::steady_clock::time_point::max();
         return;
     }
@@ -428,6 +429,7 @@ void CVst2Plugin::DecideBlockWait(BlockWait& block)
     const double rate = m_lastSampleRate > 0.0 ? m_lastSampleRate : double(sampleRate);
     const double seconds = rate > 0.0 ? std::max(block.count, 0) / rate : 0.0;
     const int64_t allowed = m_pace.GetWait(seconds);
+    block.ahead = m_pace.GetLead() > CHostPace::kLiveBufferingSeconds;
     block.deadline = block.start + std::chrono::nanoseconds(allowed);
     if (allowed > m_longestBlockWaitAllowed.load(std::memory_order_relaxed))
         m_longestBlockWaitAllowed.store(allowed, std::memory_order_relaxed);
@@ -435,17 +437,22 @@ void CVst2Plugin::DecideBlockWait(BlockWait& block)
 
 bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)
 {
-    // A thread that waits for the mutex (a timer's trigger, an editor call) takes it between
-    // two blocks, however closely they follow one another: the block waits for its hold as for
-    // any other thread's.
+    // A thread that waits for the mutex (a timer's trigger, an editor call, a live block of
+    // another instance) takes it between two blocks, however closely they follow one another:
+    // the block waits for its hold as for any other thread's. The mutex is the process's, so a
+    // block rendered ahead of the clock (an export, a prefetch) leaves it to the live blocks of
+    // other instances, which must render in their time.
     if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
-        return true;
-    DecideBlockWait(block);
-    if (block.offline)
     {
-        lock.lock();
-        return true;
+        if (lockorder::CountLiveWaiting(lockorder::kAudioRank) == 0 ||
+            (block.decided && !block.ahead))
+            return true;
+        // Whether the block is ahead is asked of the host without holding the mutex.
+        lock.unlock();
     }
+    DecideBlockWait(block);
+    if (block.ahead)
+        return LockAudioEngineBehindLiveBlocks(lock, block.deadline);
     return LockAudioEngineAfterWaiters(lock, block.deadline);
 }
 

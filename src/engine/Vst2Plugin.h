@@ -139,6 +139,9 @@ private:
         int32_t count = 0;
         bool decided = false;
         bool offline = false;
+        // Rendered ahead of the clock (offline, or the host leads it): the block takes the
+        // audio mutex after every waiter, live blocks of other instances first.
+        bool ahead = false;
         std::chrono::steady_clock::time_point deadline;
     };
     // Follows the host's pace (CHostPace) with the block that starts: the transport's state
@@ -147,7 +150,8 @@ private:
     // An offline host waits for the engine without limit, any other as long as it is ahead of
     // the clock, and at least a quarter of the block.
     void DecideBlockWait(BlockWait& block);
-    // Takes the audio mutex for the block as DecideBlockWait allows; false when it stayed busy.
+    // Takes the audio mutex for the block as DecideBlockWait allows, a block rendered ahead
+    // after the live blocks that wait for it; false when it stayed busy.
     bool LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block);
     // Waits, as DecideBlockWait allows, for a rebuild under way to put its code in place and
     // for a batch change to resume the audio: a block rendered meanwhile is silence. Holds the

@@ -3,7 +3,9 @@
 // other in every order (also after every instance of the first has closed), play together as
 // each plays alone, one closes while the other plays, an editor shows beside another file that
 // plays, and the scripts of two files run; a file of another build of the library keeps its
-// scripts off and plays beside the others.
+// scripts off and plays beside the others. And instances of one file that share the process's
+// audio mutex: a live one beside others rendered ahead of the clock, or beside others live at
+// its pace, loses no block.
 
 #include "DemoSchematics.h"
 #include "ScriptGainSchematic.h"
@@ -227,6 +229,64 @@ TEST_F(PluginFiles, TheEditorShowsWhileAnotherFilePlays)
         EXPECT_NE(BesideRender(run.output, number).find("rendered 44100 samples"),
                   std::string::npos)
             << run.output;
+}
+
+// The blocks the main instance skipped, and those of the instances beside it, in order.
+std::vector<int> SkippedBlocks(const std::string& output)
+{
+    std::vector<int> skipped;
+    const std::regex line("(?:^|\n)(?:beside \\d+: .*)?blocks skipped:? (\\d+)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+         it != std::sregex_iterator(); ++it)
+        skipped.push_back(std::stoi((*it)[1]));
+    return skipped;
+}
+
+TEST_F(PluginFiles, ALiveInstanceBesideOthersRenderedAheadOrLiveLosesNoBlock)
+{
+    // The live instance plays at the clock's pace in blocks of a quarter second, so it may wait
+    // 64 ms for the mutex: far more than any block of the others holds it, also on a loaded
+    // machine. The others' blocks take the mutex back to back without a pause.
+    const DemoDescription& tone = GetDemoDescriptions()[0];
+    const std::vector<std::string> live = {Demo(tone), "--rate", "16000", "--block", "4096",
+                                           "--seconds", "4", "--paced", "--process-level", "2",
+                                           "--hold-times"};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> beside;
+        size_t instances;
+        bool othersLive; // at the live one's pace: they lose none either
+    } cases[] = {
+        {"offline, blocks of 512",
+         {"--beside", Demo(tone), "--beside-process-level", "4", "--beside-block", "512",
+          "--beside-samples", "0"},
+         2,
+         false},
+        {"two ahead of the clock answering real time, blocks of 64",
+         {"--beside", Demo(tone), "--beside", Demo(tone), "--beside-process-level", "2",
+          "--beside-block", "64", "--beside-samples", "0"},
+         3,
+         false},
+        {"three more live at its pace",
+         {"--beside", Demo(tone), "--beside", Demo(tone), "--beside", Demo(tone),
+          "--beside-block", "4096", "--beside-paced"},
+         4,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = live;
+        args.insert(args.end(), c.beside.begin(), c.beside.end());
+        ProgramRun run = RunProgram(kHost, args, {.withStandardError = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<int> skipped = SkippedBlocks(run.output);
+        ASSERT_EQ(skipped.size(), c.instances) << run.output;
+        // Those ahead of the clock wait as long as they may.
+        for (size_t i = 0; i < (c.othersLive ? skipped.size() : 1); ++i)
+            EXPECT_EQ(skipped[i], 0) << "instance " << i << "\n" << run.output;
+    }
 }
 
 TEST(PluginFileScripts, TheScriptsOfTwoFilesRunInOneProcess)

@@ -21,7 +21,9 @@ namespace
 // to take it (LetWaitingIn) asleep on the count.
 struct RankWaiters
 {
+    // Every waiter counts here, the live blocks among them in live too.
     std::atomic<int32_t> waiting{0};
+    std::atomic<int32_t> live{0};
     std::atomic<int32_t> sleeping{0};
 };
 
@@ -30,6 +32,18 @@ RankWaiters& WaitersAt(lockorder::Rank rank)
     constexpr int32_t kRanks = lockorder::kLeafRank + 1;
     static RankWaiters waiters[kRanks];
     return waiters[rank >= 0 && rank < kRanks ? rank : 0];
+}
+
+// The thread no longer waits (it took the mutex, or gave up). Sequentially consistent with the
+// sleeper's count and look: either it sees the new count before it sleeps, or this thread sees
+// it asleep and wakes it.
+void StopWaiting(RankWaiters& waiters, bool live)
+{
+    if (live)
+        waiters.live.fetch_sub(1);
+    waiters.waiting.fetch_sub(1);
+    if (waiters.sleeping.load() > 0)
+        platform::WakeAllWaiting(waiters.waiting);
 }
 
 } // namespace
@@ -44,11 +58,7 @@ void RankedMutex::lock()
         RankWaiters& waiters = WaitersAt(m_rank);
         waiters.waiting.fetch_add(1);
         m_mutex.lock();
-        // Sequentially consistent with the sleeper's count and look: either it sees the new
-        // count before it sleeps, or this thread sees it asleep and wakes it.
-        waiters.waiting.fetch_sub(1);
-        if (waiters.sleeping.load() > 0)
-            platform::WakeAllWaiting(waiters.waiting);
+        StopWaiting(waiters, false);
     }
     Taken();
 }
@@ -59,6 +69,11 @@ namespace lockorder
 int32_t CountWaiting(Rank rank)
 {
     return WaitersAt(rank).waiting.load(std::memory_order_relaxed);
+}
+
+int32_t CountLiveWaiting(Rank rank)
+{
+    return WaitersAt(rank).live.load();
 }
 
 bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
@@ -120,6 +135,38 @@ bool RankedMutex::try_lock_until(std::chrono::steady_clock::time_point deadline)
     if (left <= left.zero())
         return try_lock();
     return try_lock_for(std::chrono::ceil<std::chrono::microseconds>(left));
+}
+
+bool RankedMutex::TryLockUntil(std::chrono::steady_clock::time_point deadline, lockorder::Wait wait)
+{
+    if (m_mutex.try_lock())
+    {
+        Taken();
+        return true;
+    }
+    // A live block's wait is counted before it starts, so that a thread that takes the mutex
+    // again and again lets the block take it first.
+    RankWaiters& waiters = WaitersAt(m_rank);
+    const bool live = wait == lockorder::Wait::kLiveBlock;
+    if (live)
+    {
+        waiters.live.fetch_add(1);
+        waiters.waiting.fetch_add(1);
+    }
+    bool taken = true;
+    if (deadline == std::chrono::steady_clock::time_point::max())
+    {
+#if VELMORANT_LOCK_ORDER_CHECK
+        lockorder::CheckTake(this, m_rank, m_name);
+#endif
+        m_mutex.lock();
+        Taken();
+    }
+    else
+        taken = try_lock_until(deadline);
+    if (live)
+        StopWaiting(waiters, true);
+    return taken;
 }
 
 void RankedMutex::Taken()

@@ -41,6 +41,16 @@ enum Rank : int32_t
     kLeafRank = 50,
 };
 
+// How a thread's bounded wait for a mutex shows to the threads that let waiters take it first
+// (LockWaiters.h).
+enum class Wait
+{
+    // Not at all: the thread takes the mutex after every other (a block rendered ahead).
+    kUnseen,
+    // As a waiter, and as one whose block is due (a live block): it goes first.
+    kLiveBlock,
+};
+
 #if VELMORANT_LOCK_ORDER_CHECK
 // A blocking take of the mutex is about to start on this thread: aborts when the thread holds
 // a mutex of a higher rank than this one, or another of the same rank.
@@ -69,6 +79,8 @@ public:
     bool try_lock_for(std::chrono::microseconds wait);
     // Waits at most until the deadline; tries once when it has passed.
     bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+    // The same, showing the wait as wait says; time_point::max() waits without limit.
+    bool TryLockUntil(std::chrono::steady_clock::time_point deadline, lockorder::Wait wait);
     void unlock();
 
     bool IsHeldByThisThread() const

@@ -12,8 +12,12 @@
 namespace lockorder
 {
 
-// Threads that wait now in lock() of a mutex of the rank.
+// Threads that wait now for a mutex of the rank: in lock(), or in a wait that shows as a live
+// block's (RankedMutex::TryLockUntil).
 int32_t CountWaiting(Rank rank);
+// Among them, the live blocks: a block rendered ahead of the clock gives the mutex back to them
+// when it finds one waiting after it took it.
+int32_t CountLiveWaiting(Rank rank);
 // Waits, at most until the deadline, while threads wait in lock() of a mutex of the rank, so
 // that they take it first. The caller sleeps meanwhile: a waiter that takes the mutex wakes it.
 // Takes no lock and allocates nothing, so the audio thread may wait this way. True when none

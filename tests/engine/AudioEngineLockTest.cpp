@@ -1,0 +1,112 @@
+// The process's audio mutex between instances: a live block that waits for it shows as a
+// waiter until it takes it or gives up, so every holder that lets waiters in lets it in, and a
+// block rendered ahead of the clock takes the mutex only after it.
+
+#include "engine/AudioEngineLock.h"
+#include "platform/sys/LockWaiters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the state, however long the machine takes to reach it.
+template <typename State> void WaitFor(State state)
+{
+    while (!state())
+        std::this_thread::yield();
+}
+
+int32_t Waiting()
+{
+    return lockorder::CountWaiting(lockorder::kAudioRank);
+}
+
+int32_t LiveWaiting()
+{
+    return lockorder::CountLiveWaiting(lockorder::kAudioRank);
+}
+
+} // namespace
+
+TEST(AudioEngineLock, ALiveBlocksWaitShowsAsAWaiterUntilItTakesTheMutexOrGivesUp)
+{
+    std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
+    std::atomic<bool> taken{false};
+    std::thread live(
+        [&]
+        {
+            std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+            taken = LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::minutes(10));
+        });
+    WaitFor([] { return LiveWaiting() == 1; });
+    EXPECT_EQ(Waiting(), 1);
+    held.unlock();
+    live.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(Waiting(), 0);
+    EXPECT_EQ(LiveWaiting(), 0);
+
+    // One that gives up counts off too.
+    held.lock();
+    std::thread late(
+        [&]
+        {
+            std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+            taken = LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::milliseconds(5));
+        });
+    late.join();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(Waiting(), 0);
+    EXPECT_EQ(LiveWaiting(), 0);
+}
+
+TEST(AudioEngineLock, ABlockRenderedAheadTakesTheMutexAgainOnlyAfterALiveBlockThatWaits)
+{
+    // This thread renders ahead: it holds the mutex for its block while a live block of another
+    // instance comes to wait, lets go and at once takes it for its next block.
+    std::unique_lock<AudioEngineMutex> ahead(GetAudioEngineMutex());
+    std::atomic<int32_t> order{0};
+    int32_t liveTurn = 0;
+    std::thread live(
+        [&]
+        {
+            std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+            if (LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::minutes(10)))
+                liveTurn = ++order;
+        });
+    WaitFor([] { return LiveWaiting() == 1; });
+    ahead.unlock();
+    ASSERT_TRUE(LockAudioEngineBehindLiveBlocks(ahead, Clock::time_point::max()));
+    const int32_t aheadTurn = ++order;
+    ahead.unlock();
+    live.join();
+    EXPECT_EQ(liveTurn, 1);
+    EXPECT_EQ(aheadTurn, 2);
+}
+
+TEST(AudioEngineLock, AHolderTakesTheMutexAgainAtOnceWhateverWaits)
+{
+    std::unique_lock<AudioEngineMutex> outer(GetAudioEngineMutex());
+    std::thread live(
+        [&]
+        {
+            std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+            LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::minutes(10));
+        });
+    WaitFor([] { return LiveWaiting() == 1; });
+    {
+        std::unique_lock<AudioEngineMutex> inner(GetAudioEngineMutex(), std::defer_lock);
+        EXPECT_TRUE(LockAudioEngineBehindLiveBlocks(inner, Clock::time_point::max()));
+        EXPECT_EQ(GetAudioEngineMutex().GetDepth(), 2);
+    }
+    outer.unlock();
+    live.join();
+}
