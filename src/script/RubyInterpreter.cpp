@@ -719,7 +719,19 @@ void CRubyInterpreter::UseFoldersOf(CInstRubyEdit* component)
         engine->m_schematicPath == m_foldersOf)
         return;
     m_foldersOf = engine->m_schematicPath;
-    UseScriptFolders(engine->m_schematicPath, engine->m_extractionFolder);
+    struct Folders
+    {
+        const std::string& pluginPath;
+        const std::string& extractionFolder;
+    } folders{engine->m_schematicPath, engine->m_extractionFolder};
+    RunProtectedAndLog(
+        [](VALUE argument) -> VALUE
+        {
+            const auto* given = reinterpret_cast<const Folders*>(argument);
+            UseScriptFolders(given->pluginPath, given->extractionFolder);
+            return Qnil;
+        },
+        reinterpret_cast<VALUE>(&folders), "Script folders");
 }
 
 void CRubyInterpreter::ThreadBody()
