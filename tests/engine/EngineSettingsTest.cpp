@@ -180,15 +180,14 @@ TEST_F(DllTest, AMissingDllLeavesNoEntry)
 
 TEST_F(DllTest, PluginLooksNextToItsOwnFile)
 {
-    SetDllPath(m_folder + "/Velmorant.so");
     CEngineSettings settings;
     bool loaded = false;
     const std::string stored = "/elsewhere/libmaths.so";
     SetRunMode(0);
-    EXPECT_EQ(settings.GetDllFunction(stored, "cos", "", loaded), nullptr);
+    EXPECT_EQ(settings.GetDllFunction(stored, "cos", m_folder, loaded), nullptr);
     EXPECT_FALSE(loaded);
     SetRunMode(2);
-    EXPECT_NE(settings.GetDllFunction(stored, "cos", "", loaded), nullptr);
+    EXPECT_NE(settings.GetDllFunction(stored, "cos", m_folder, loaded), nullptr);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(settings.IsDllLoaded(stored));
 }
