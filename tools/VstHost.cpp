@@ -1758,12 +1758,12 @@ int Run(Options& options)
     RenderSource source;
     // The instances beside this one play from here on, while its editor shows and it renders.
     BesideInstances beside;
-    if ((render || !options.beside.empty()) && !ReadRenderSource(options, source))
-        result = tools::kExitFailed;
-    else if (!beside.Load(options))
-        result = tools::kExitFailed;
-    else
+    const bool readsSource = render || !options.beside.empty();
+    const bool ready = (!readsSource || ReadRenderSource(options, source)) && beside.Load(options);
+    if (ready)
         beside.Start(source, options);
+    else
+        result = tools::kExitFailed;
     // The editor comes before what is saved, listed and rendered, which then follow it.
     std::unique_ptr<HostEditorWindow> editorWindow;
     if (options.editorSeconds >= 0)
@@ -1792,8 +1792,7 @@ int Run(Options& options)
         PrintPrograms(effect);
     if (options.parameters)
         PrintParameters(effect);
-    for (int32_t pass = 1; render && result != tools::kExitFailed && pass <= options.renders;
-         ++pass)
+    for (int32_t pass = 1; render && ready && pass <= options.renders; ++pass)
     {
         // Each render after the first in an instance of its own, prepared as the first.
         AEffect* rendering = effect;
