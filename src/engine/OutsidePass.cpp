@@ -13,6 +13,7 @@ std::atomic<SlowStepProbe> g_slowStepProbe{nullptr};
 std::atomic<uint64_t> g_slowSteps{0};
 std::atomic<uint64_t> g_slowStepsInHold{0};
 std::atomic<int64_t> g_longestSlowStep{0};
+thread_local const CSynth* t_firingAfterLoad = nullptr;
 
 int64_t Now()
 {
@@ -39,7 +40,17 @@ CSlowStep::CSlowStep(const char* step) : m_start(Now())
 
 bool SlowWorkRunsAtOnce(const CSynth* engine)
 {
-    return engine == nullptr || engine->m_loading;
+    return engine == nullptr || engine->m_loading || engine == t_firingAfterLoad;
+}
+
+CAfterLoadFiring::CAfterLoadFiring(const CSynth* engine) : m_previous(t_firingAfterLoad)
+{
+    t_firingAfterLoad = engine;
+}
+
+CAfterLoadFiring::~CAfterLoadFiring()
+{
+    t_firingAfterLoad = m_previous;
 }
 
 CSlowStep::~CSlowStep()

@@ -51,9 +51,23 @@ void ResetSlowStepCounts();
 
 class CSynth;
 // Whether a component of the engine does its slow work at once: it has no engine (no GUI
-// thread serves it), or the engine is loading (no block runs, and the load's after-load
-// components expect their files read before the first block).
+// thread serves it), or the engine is loading, or its after-load components fire on this
+// thread (no block runs yet, and what the load asks for, a preset bank or a picture, is in
+// place before the first block).
 bool SlowWorkRunsAtOnce(const CSynth* engine);
+// For its scope the engine's after-load components fire on this thread: the plug-in's
+// construction, before the host can run a block.
+class CAfterLoadFiring
+{
+public:
+    explicit CAfterLoadFiring(const CSynth* engine);
+    ~CAfterLoadFiring();
+    CAfterLoadFiring(const CAfterLoadFiring&) = delete;
+    CAfterLoadFiring& operator=(const CAfterLoadFiring&) = delete;
+
+private:
+    const CSynth* m_previous;
+};
 
 template <typename Input, typename Result> class COutsidePassWork
 {

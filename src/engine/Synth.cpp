@@ -5,6 +5,7 @@
 #include "engine/CloseWait.h"
 #include "engine/GraphSeam.h"
 #include "engine/Helpers.h"
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "engine/SchematicArchive.h"
 #include "engine/TimedEvent.h"
@@ -490,6 +491,7 @@ void CSynth::NotifyAfterLoadListeners()
     // GUI thread, so what the after-load components trigger runs there and then, as the GUI
     // thread would run it, instead of waiting for the GUI thread's next tick.
     std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
+    const CAfterLoadFiring firing(this);
     ForEachListener(m_afterLoadListeners,
                     [](IAfterLoadListener* listener) { listener->OnAfterLoad(); });
 }

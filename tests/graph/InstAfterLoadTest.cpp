@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "engine/FileVersion.h"
+#include "engine/OutsidePass.h"
 #include "graph/InstAfterDuplicate.h"
 #include "graph/InstAfterLoad.h"
 #include "platform/Archive.h"
@@ -92,6 +93,24 @@ TEST_F(EventTriggerTest, DetachedAfterLoadComponentDoesNotFire)
     fired.clear();
     schematic.synth.NotifyAfterLoadListeners();
     EXPECT_EQ(fired, (std::vector<std::string>{"kept", "detached"}));
+}
+
+// The load's after-load triggers run before the host's first block: slow work they ask for (a
+// preset bank, a picture) completes at once; afterwards it leaves the pass again.
+TEST_F(EventTriggerTest, WorkTheAfterLoadComponentsAskForCompletesAtOnce)
+{
+    std::vector<bool> atOnce;
+    Load(
+        [&]
+        {
+            CInstAfterLoad* afterLoad = Add<CInstAfterLoad>(kTypeIdAfterLoad, "loaded");
+            RecordingInst* watcher = schematic.Add(1, 0, kCtTrigger);
+            watcher->onTrigger = [&](int32_t, int)
+            { atOnce.push_back(SlowWorkRunsAtOnce(&schematic.synth)); };
+            schematic.Link(afterLoad, 0, watcher, 0);
+        });
+    EXPECT_EQ(atOnce, std::vector<bool>{true});
+    EXPECT_FALSE(SlowWorkRunsAtOnce(&schematic.synth));
 }
 
 TEST_F(EventTriggerTest, DeletedAfterLoadComponentLeavesTheEngineList)
