@@ -167,9 +167,11 @@ bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
         lock.lock();
         return true;
     }
-    if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
+    // The live blocks of other instances are its peers: the mutex decides between them, and a
+    // live block that slept until they are through would wake late.
+    if (lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 0 && lock.try_lock())
         return true;
-    lockorder::LetWaitingIn(lockorder::kAudioRank, deadline);
+    lockorder::LetBlockingWaitersIn(lockorder::kAudioRank, deadline);
     return TakeUntil(lock, deadline, lockorder::Wait::kLiveBlock);
 }
 

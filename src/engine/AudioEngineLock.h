@@ -56,9 +56,10 @@ private:
 AudioEngineMutex& GetAudioEngineMutex();
 
 // Takes the mutex for a live block (a host's block due in its time, a device's block), which
-// takes it block after block: a thread that waits for it takes it first, the take waits at
-// most until the deadline, and meanwhile shows as a live block's (a block rendered ahead lets it
-// in). False when the mutex was not had by then.
+// takes it block after block: a thread that waits for it in lock() takes it first (the live
+// blocks of other instances wait beside it), the take waits at most until the deadline, and
+// meanwhile shows as a live block's (a block rendered ahead lets it in). False when the mutex
+// was not had by then.
 bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
                                  std::chrono::steady_clock::time_point deadline);
 // Takes the mutex for a block rendered ahead of the clock (offline, or a host that leads the

@@ -437,12 +437,12 @@ void CVst2Plugin::DecideBlockWait(BlockWait& block)
 
 bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)
 {
-    // A thread that waits for the mutex (a timer's trigger, an editor call, a live block of
-    // another instance) takes it between two blocks, however closely they follow one another:
-    // the block waits for its hold as for any other thread's. The mutex is the process's, so a
-    // block rendered ahead of the clock (an export, a prefetch) leaves it to the live blocks of
-    // other instances, which must render in their time.
-    if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
+    // A thread that waits for the mutex (a timer's trigger, an editor call) takes it between
+    // two blocks, however closely they follow one another: the block waits for its hold as for
+    // any other thread's. The mutex is the process's, so a block rendered ahead of the clock (an
+    // export, a prefetch) leaves it to the live blocks of other instances, which must render in
+    // their time; live blocks of several instances take it as it comes.
+    if (lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 0 && lock.try_lock())
     {
         if (lockorder::CountLiveWaiting(lockorder::kAudioRank) == 0 ||
             (block.decided && !block.ahead))

@@ -110,3 +110,30 @@ TEST(AudioEngineLock, AHolderTakesTheMutexAgainAtOnceWhateverWaits)
     outer.unlock();
     live.join();
 }
+
+TEST(AudioEngineLock, ALiveBlockWaitsBesideAnotherLiveBlockNotBehindIt)
+{
+    // Two live blocks of two instances wait for the mutex that a pass holds: the second waits
+    // for the mutex at once, as the first does, instead of sleeping until the first is through.
+    std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
+    std::atomic<int32_t> taken{0};
+    std::atomic<int32_t> ended{0};
+    auto liveBlock = [&]
+    {
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+        if (LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::minutes(1)))
+            ++taken;
+        ++ended;
+    };
+    std::thread first(liveBlock);
+    WaitFor([] { return LiveWaiting() == 1; });
+    std::thread second(liveBlock);
+    // A second block that slept behind the first would give up at its deadline unseen.
+    WaitFor([&] { return LiveWaiting() == 2 || ended.load() > 0; });
+    EXPECT_EQ(LiveWaiting(), 2);
+    EXPECT_EQ(lockorder::CountBlockingWaiters(lockorder::kAudioRank), 0);
+    held.unlock();
+    first.join();
+    second.join();
+    EXPECT_EQ(taken, 2);
+}

@@ -76,10 +76,25 @@ int32_t CountLiveWaiting(Rank rank)
     return WaitersAt(rank).live.load();
 }
 
-bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
+int32_t CountBlockingWaiters(Rank rank)
+{
+    const RankWaiters& waiters = WaitersAt(rank);
+    return waiters.waiting.load() - waiters.live.load();
+}
+
+namespace
+{
+
+// The waiters that the caller lets in: every one, or those that are not live blocks.
+int32_t Awaited(const RankWaiters& waiters, bool liveToo)
+{
+    return waiters.waiting.load() - (liveToo ? 0 : waiters.live.load());
+}
+
+bool LetIn(Rank rank, std::chrono::steady_clock::time_point deadline, bool liveToo)
 {
     RankWaiters& waiters = WaitersAt(rank);
-    while (waiters.waiting.load() > 0)
+    while (Awaited(waiters, liveToo) > 0)
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -87,11 +102,23 @@ bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
         // waiter that arrives meanwhile wakes no one: its count is seen at the next look.
         waiters.sleeping.fetch_add(1);
         const int32_t waiting = waiters.waiting.load();
-        if (waiting > 0)
+        if (Awaited(waiters, liveToo) > 0)
             platform::WaitWhileEqual(waiters.waiting, waiting, deadline);
         waiters.sleeping.fetch_sub(1);
     }
     return true;
+}
+
+} // namespace
+
+bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
+{
+    return LetIn(rank, deadline, true);
+}
+
+bool LetBlockingWaitersIn(Rank rank, std::chrono::steady_clock::time_point deadline)
+{
+    return LetIn(rank, deadline, false);
 }
 
 } // namespace lockorder
