@@ -136,6 +136,7 @@ struct Options
     bool besidePaced = false;
     int64_t besideSamples = -1; // -1: the main render's length; 0: until the main one is done
     int64_t besideCloseAt = -1;
+    bool besideFirst = false;
 };
 
 // What the host callback answers from; one host per process.
@@ -326,6 +327,7 @@ enum HostOption
     kBesidePaced,
     kBesideSamples,
     kBesideCloseAt,
+    kBesideFirst,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -448,6 +450,8 @@ constexpr tools::CommandOption kOptions[] = {
      "before the plug-in renders the block at sample N, the instances beside it stop (when they "
      "render until the plug-in is done), are closed and their files unloaded, and the render "
      "goes on"},
+    {kBesideFirst, "--beside-first", "",
+     "loads the files beside the plug-in and makes their instances before the plug-in's own"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -680,6 +684,9 @@ Options ParseOptions(const tools::CommandLine& line)
             break;
         case kBesideCloseAt:
             options.besideCloseAt = tools::ParseWholeNumber(name, given.Value(), 0, kMostSamples);
+            break;
+        case kBesideFirst:
+            options.besideFirst = true;
             break;
         }
     }
@@ -1727,6 +1734,10 @@ int Run(Options& options)
     const int32_t socketsBeforeLoad = CountOpenSockets();
     const std::vector<std::pair<std::string, std::string>> threadsBeforeLoad = ListThreads();
 
+    // The instances beside the plug-in play from before its editor and render on.
+    BesideInstances beside;
+    if (options.besideFirst && !beside.Load(options))
+        return tools::kExitFailed;
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
     {
@@ -1756,10 +1767,9 @@ int Run(Options& options)
     bool render = !options.output.empty() || !options.input.empty() || !options.midi.empty() ||
                   !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
     RenderSource source;
-    // The instances beside this one play from here on, while its editor shows and it renders.
-    BesideInstances beside;
     const bool readsSource = render || !options.beside.empty();
-    const bool ready = (!readsSource || ReadRenderSource(options, source)) && beside.Load(options);
+    const bool ready = (!readsSource || ReadRenderSource(options, source)) &&
+                       (options.besideFirst || beside.Load(options));
     if (ready)
         beside.Start(source, options);
     else

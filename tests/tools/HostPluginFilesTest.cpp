@@ -2,10 +2,10 @@
 // host, as a host scans and plays the plug-ins a user exported: the demos scan one after the
 // other in every order (also after every instance of the first has closed), play together as
 // each plays alone, one closes while the other plays, an editor shows beside another file that
-// plays, and the scripts of two files run; a file of another build of the library keeps its
-// scripts off and plays beside the others. And instances of one file that share the process's
-// audio mutex: a live one beside others rendered ahead of the clock, or beside others live at
-// its pace, loses no block.
+// plays, loaded before it or after, and the scripts of two files run; a file of another build of
+// the library keeps its scripts off and plays beside the others. And instances of one file that
+// share the process's audio mutex: a live one beside others rendered ahead of the clock, or
+// beside others live at its pace, loses no block.
 
 #include "DemoSchematics.h"
 #include "ScriptGainSchematic.h"
@@ -210,25 +210,32 @@ TEST_F(PluginFiles, PlayTogetherAsEachPlaysAloneAndOneClosesWhileTheOtherPlays)
         }
 }
 
-TEST_F(PluginFiles, TheEditorShowsWhileAnotherFilePlays)
+TEST_F(PluginFiles, TheEditorShowsWhileAnotherFilePlaysLoadedBeforeOrAfterIt)
 {
     if (!XvfbServer::IsInstalled())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     XvfbServer server;
     ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
     ScopedEnvironmentVariable display("DISPLAY", server.GetDisplayName());
+    // The synthesizer has the demos' one editor; loaded second, it shows through the runtime
+    // that the other file started.
     const std::vector<DemoDescription>& demos = GetDemoDescriptions();
     const DemoDescription& synth = demos[2];
-    ProgramRun run = RunProgram(kHost,
-                                {Demo(synth), "--editor", "0.2", "--beside", Demo(demos[0]),
-                                 "--beside", Demo(demos[1]), "--beside-samples", "44100"},
-                                {.withStandardError = true});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("editor window: 500x110 shown\n"), std::string::npos) << run.output;
-    for (int number : {1, 2})
-        EXPECT_NE(BesideRender(run.output, number).find("rendered 44100 samples"),
-                  std::string::npos)
-            << run.output;
+    for (const DemoDescription* other : {&demos[0], &demos[1]})
+        for (bool otherFirst : {false, true})
+        {
+            SCOPED_TRACE(std::string(other->fileName) + (otherFirst ? " first" : " second"));
+            std::vector<std::string> args = {Demo(synth),  "--editor",         "0.2",  "--beside",
+                                             Demo(*other), "--beside-samples", "44100"};
+            if (otherFirst)
+                args.push_back("--beside-first");
+            ProgramRun run = RunProgram(kHost, args, {.withStandardError = true});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("editor window: 500x110 shown\n"), std::string::npos)
+                << run.output;
+            EXPECT_NE(BesideRender(run.output).find("rendered 44100 samples"), std::string::npos)
+                << run.output;
+        }
 }
 
 // The blocks the main instance skipped, and those of the instances beside it, in order.
