@@ -52,7 +52,7 @@ void CInstPresetBase::ValuesToText(std::string&, bool)
 {
 }
 
-void CInstPresetBase::ValuesFromText(std::string&, bool)
+void CInstPresetBase::ValuesFromText(std::string_view&, bool)
 {
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 // Preset type codes, written into program chunks.
 constexpr int32_t kPresetTypeFloat = 0;
@@ -47,7 +48,7 @@ public:
     virtual void SaveValues(platform::Archive& archive, bool currentOnly, bool substituteLive);
     virtual void LoadValues(platform::Archive& archive, bool currentOnly);
     virtual void ValuesToText(std::string& text, bool currentOnly);
-    virtual void ValuesFromText(std::string& text, bool currentOnly);
+    virtual void ValuesFromText(std::string_view& text, bool currentOnly);
     virtual void ResetToDefault(bool currentOnly);
     virtual bool IsHostParameter();
     virtual void SetFromHost(int32_t parameterIndex, float value);

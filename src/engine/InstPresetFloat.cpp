@@ -266,7 +266,8 @@ template <typename T> void CInstPresetValue<T>::ValuesToText(std::string& text, 
     this->CellsToText(text, currentOnly);
 }
 
-template <typename T> void CInstPresetValue<T>::ValuesFromText(std::string& text, bool currentOnly)
+template <typename T>
+void CInstPresetValue<T>::ValuesFromText(std::string_view& text, bool currentOnly)
 {
     this->CellsFromText(text, currentOnly);
 }

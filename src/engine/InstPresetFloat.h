@@ -56,7 +56,7 @@ public:
     std::string GetLabelText(int32_t parameterIndex) override;
     void SetFromHost(int32_t parameterIndex, float value) override;
     void ValuesToText(std::string& text, bool currentOnly) override;
-    void ValuesFromText(std::string& text, bool currentOnly) override;
+    void ValuesFromText(std::string_view& text, bool currentOnly) override;
 
     bool UsesDefaultName() override { return false; }
     void SetName(const std::string&) override {}

@@ -399,17 +399,17 @@ void CInstPresetFloatArray::ValuesToText(std::string& text, bool currentOnly)
     }
 }
 
-void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
+void CInstPresetFloatArray::ValuesFromText(std::string_view& text, bool currentOnly)
 {
     const size_t start = text.find_first_not_of(" \t");
-    text.erase(0, start == std::string::npos ? text.size() : start);
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
     if (text.empty() || text[0] != '(')
         throw kPresetReadFailure;
-    text.erase(0, 1);
+    text.remove_prefix(1);
     int count = ParseIntCell(text, 0);
     if (text.empty() || text[0] != ')')
         throw kPresetReadFailure;
-    text.erase(0, 1);
+    text.remove_prefix(1);
     if (currentOnly && !CurrentInRange())
         throw kPresetReadFailure;
     const float fallback = GetDefault();

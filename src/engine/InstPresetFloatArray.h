@@ -35,7 +35,7 @@ public:
     std::string GetLabelText(int32_t parameterIndex) override;
     void SetFromHost(int32_t parameterIndex, float value) override;
     void ValuesToText(std::string& text, bool currentOnly) override;
-    void ValuesFromText(std::string& text, bool currentOnly) override;
+    void ValuesFromText(std::string_view& text, bool currentOnly) override;
 
     bool m_touch = false;
     int32_t m_selected = 0;

@@ -28,7 +28,7 @@ template <> struct ProgramValue<float> : SingleProgramValue<float>
     static void Write(platform::Archive& archive, float value) { archive << value; }
     static float Read(platform::Archive& archive, float, float) { return archive.Get<float>(); }
     static void AppendCell(std::string& text, float value) { AppendFloatText(text, value); }
-    static float ParseCell(std::string& text, float fallback)
+    static float ParseCell(std::string_view& text, float fallback)
     {
         return ParseFloatCell(text, fallback);
     }
@@ -40,7 +40,7 @@ template <> struct ProgramValue<bool> : SingleProgramValue<bool>
     static void Write(platform::Archive& archive, bool value) { archive << value; }
     static bool Read(platform::Archive& archive, bool, bool) { return archive.Get<uint8_t>() != 0; }
     static void AppendCell(std::string& text, bool value) { WriteBoolListText(text, {value}); }
-    static bool ParseCell(std::string& text, bool fallback)
+    static bool ParseCell(std::string_view& text, bool fallback)
     {
         BoolList cell(1);
         ReadBoolListText(text, cell, fallback);
@@ -64,7 +64,7 @@ template <> struct ProgramValue<std::string> : SingleProgramValue<std::string>
     {
         AppendStringText(text, value);
     }
-    static std::string ParseCell(std::string& text, const std::string& fallback)
+    static std::string ParseCell(std::string_view& text, const std::string& fallback)
     {
         return TakeTableCell(text, fallback);
     }
@@ -213,13 +213,13 @@ void ProgramValuesToText(std::string& text, const std::vector<bool>& values)
 }
 
 template <typename T>
-void ProgramValuesFromText(std::string& text, std::vector<T>& values, const T& fallback)
+void ProgramValuesFromText(std::string_view& text, std::vector<T>& values, const T& fallback)
 {
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = ProgramValue<T>::ParseCell(text, fallback);
 }
 
-void ProgramValuesFromText(std::string& text, std::vector<bool>& values, const bool& fallback)
+void ProgramValuesFromText(std::string_view& text, std::vector<bool>& values, const bool& fallback)
 {
     ReadBoolListText(text, values, fallback);
 }
@@ -426,7 +426,7 @@ void CInstPresetPrograms<T, D>::CellsToText(std::string& text,
 }
 
 template <typename T, typename D>
-void CInstPresetPrograms<T, D>::CellsFromText(std::string& text,
+void CInstPresetPrograms<T, D>::CellsFromText(std::string_view& text,
                                               bool currentOnly) requires std::is_same_v<T, D>
 {
     const D fallback = GetDefault();

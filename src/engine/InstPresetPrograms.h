@@ -61,7 +61,7 @@ protected:
     // and their table text: the cells of all programs separated by tabs, or the live value's
     // cell alone, read up to the line end.
     void CellsToText(std::string& text, bool currentOnly) requires std::is_same_v<T, D>;
-    void CellsFromText(std::string& text, bool currentOnly) requires std::is_same_v<T, D>;
+    void CellsFromText(std::string_view& text, bool currentOnly) requires std::is_same_v<T, D>;
 };
 
 extern template class CInstPresetPrograms<float>;

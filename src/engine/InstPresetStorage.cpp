@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 
 namespace
@@ -48,24 +50,25 @@ private:
 };
 
 // Removes the phrase from the front of the text, letter case ignored; false when absent.
-bool TakePhrase(std::string& text, const char* phrase)
+bool TakePhrase(std::string_view& text, const char* phrase)
 {
     SkipWhiteSpace(text);
-    if (!StartsWithNoCase(text, phrase))
+    const size_t length = std::strlen(phrase);
+    if (!StartsWithNoCase(std::string(text.substr(0, length)), phrase))
         return false;
-    text.erase(0, std::strlen(phrase));
+    text.remove_prefix(length);
     return true;
 }
 
 // "Number of ..." "=" count, with the count at least 1.
-bool TakeCountLine(std::string& text, const char* phrase)
+bool TakeCountLine(std::string_view& text, const char* phrase)
 {
     if (!TakePhrase(text, phrase))
         return false;
     SkipWhiteSpace(text);
     if (text.empty() || text[0] != '=')
         return false;
-    text.erase(0, 1);
+    text.remove_prefix(1);
     SkipWhiteSpace(text);
     return ParseIntCell(text, 0) >= 1;
 }
@@ -323,14 +326,16 @@ bool CInstPresetStorage::ReadPresetTable(std::string& text, std::vector<std::str
     PresetSnapshot snapshot(presets);
     std::vector<std::string> read;
     bool fits = false;
+    std::string_view rest = text;
     try
     {
-        fits = ReadPresetTableBody(text, presets, read, oneProgram);
+        fits = ReadPresetTableBody(text, rest, presets, read, oneProgram);
     }
     catch (...)
     {
         fits = false;
     }
+    text.erase(0, static_cast<size_t>(rest.data() - text.data()));
     if (!fits)
     {
         snapshot.Restore();
@@ -340,7 +345,7 @@ bool CInstPresetStorage::ReadPresetTable(std::string& text, std::vector<std::str
     return true;
 }
 
-bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
+bool CInstPresetStorage::ReadPresetTableBody(std::string& buffer, std::string_view& text,
                                              const std::vector<CInstPresetBase*>& presets,
                                              std::vector<std::string>& names, bool oneProgram)
 {
@@ -367,9 +372,11 @@ bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
     }
     TakeRestOfLine(text);
 
-    std::vector<std::pair<CInstPresetBase*, std::string>> candidates;
+    // The presets no row has read yet, by name and type, each name's in their order: a row
+    // goes to the first of its name and type that is left.
+    std::map<std::pair<std::string, std::string>, std::deque<CInstPresetBase*>> unread;
     for (CInstPresetBase* preset : presets)
-        candidates.emplace_back(preset, preset->GetParamName());
+        unread[{preset->GetParamName(), preset->GetPresetTypeName()}].push_back(preset);
 
     for (;;)
     {
@@ -382,17 +389,20 @@ bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
             ParseIntCell(text, 0);
         if (StartsWithNoCase(type, "Float Array ("))
         {
-            text.insert(0, type.substr(12));
+            // The count after the type goes back in front of the rest, where the array's
+            // values begin. It is written over the type's cell, which lies before the rest and
+            // is no shorter, so nothing else in the text moves.
+            const std::string count = type.substr(12);
+            const size_t at = static_cast<size_t>(text.data() - buffer.data()) - count.size();
+            count.copy(buffer.data() + at, count.size());
+            text = std::string_view(buffer.data() + at, text.size() + count.size());
             type = "Float Array";
         }
-        auto match =
-            std::find_if(candidates.begin(), candidates.end(),
-                         [&](const auto& c)
-                         { return c.second == name && c.first->GetPresetTypeName() == type; });
-        if (match != candidates.end())
+        const auto match = unread.find({name, type});
+        if (match != unread.end() && !match->second.empty())
         {
-            CInstPresetBase* preset = match->first;
-            candidates.erase(match);
+            CInstPresetBase* preset = match->second.front();
+            match->second.pop_front();
             preset->ValuesFromText(text, oneProgram);
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CInstPresetBase;
@@ -61,6 +62,8 @@ private:
     bool ReadPresetChunkBody(platform::Archive& archive,
                              const std::vector<CInstPresetBase*>& presets,
                              std::vector<std::string>& names, bool oneProgram, int32_t& program);
-    bool ReadPresetTableBody(std::string& text, const std::vector<CInstPresetBase*>& presets,
+    // Reads the table from the front of the view, which lies in the buffer.
+    bool ReadPresetTableBody(std::string& buffer, std::string_view& text,
+                             const std::vector<CInstPresetBase*>& presets,
                              std::vector<std::string>& names, bool oneProgram);
 };

@@ -93,7 +93,7 @@ void CInstPresetString::ValuesToText(std::string& text, bool currentOnly)
     CellsToText(text, currentOnly);
 }
 
-void CInstPresetString::ValuesFromText(std::string& text, bool currentOnly)
+void CInstPresetString::ValuesFromText(std::string_view& text, bool currentOnly)
 {
     CellsFromText(text, currentOnly);
 }

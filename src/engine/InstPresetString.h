@@ -23,7 +23,7 @@ public:
     std::string GetParamName() override;
     bool IsInPrograms() override;
     void ValuesToText(std::string& text, bool currentOnly) override;
-    void ValuesFromText(std::string& text, bool currentOnly) override;
+    void ValuesFromText(std::string_view& text, bool currentOnly) override;
 
 private:
     std::string GetDefault() override;

@@ -10,61 +10,61 @@ bool IsLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
-void SkipBlanks(std::string& text)
+// Drops the text up to the first character not among the given ones.
+void SkipAll(std::string_view& text, const char* characters)
 {
-    const size_t start = text.find_first_not_of(" \t");
-    text.erase(0, start == std::string::npos ? text.size() : start);
+    const size_t start = text.find_first_not_of(characters);
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
 }
 
-// Cuts the longest leading run of the given characters, after blanks and tabs.
-std::string TakeRun(std::string& text, const char* characters)
+// Takes the longest leading run of the given characters, after blanks and tabs.
+std::string TakeRun(std::string_view& text, const char* characters)
 {
-    SkipBlanks(text);
+    SkipAll(text, " \t");
     size_t end = text.find_first_not_of(characters);
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
         end = text.size();
-    std::string run = text.substr(0, end);
-    text.erase(0, end);
+    std::string run(text.substr(0, end));
+    text.remove_prefix(end);
     return run;
 }
 } // namespace
 
-std::string TakeTableCell(std::string& text, const std::string& fallback)
+std::string TakeTableCell(std::string_view& text, const std::string& fallback)
 {
-    SkipBlanks(text);
+    SkipAll(text, " \t");
     if (text.empty() || IsLineEnd(text[0]))
         return fallback;
     size_t end = text.find_first_of("\t\r\n");
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
         end = text.size();
-    std::string cell = text.substr(0, end);
-    text.erase(0, end);
+    std::string cell(text.substr(0, end));
+    text.remove_prefix(end);
     UnescapeControlChars(cell);
     return cell;
 }
 
-void TakeRestOfLine(std::string& text)
+void TakeRestOfLine(std::string_view& text)
 {
     const size_t end = text.find_first_of("\r\n");
-    text.erase(0, end == std::string::npos ? text.size() : end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end);
 }
 
-int ParseIntCell(std::string& text, int fallback)
+int ParseIntCell(std::string_view& text, int fallback)
 {
     const std::string run = TakeRun(text, "0123456789+-");
     return run.empty() ? fallback : platform::ToInt(run);
 }
 
-float ParseFloatCell(std::string& text, float fallback)
+float ParseFloatCell(std::string_view& text, float fallback)
 {
     const std::string run = TakeRun(text, "0123456789+-eE.");
     return run.empty() ? fallback : static_cast<float>(platform::ToDouble(run));
 }
 
-void SkipWhiteSpace(std::string& text)
+void SkipWhiteSpace(std::string_view& text)
 {
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    text.erase(0, start == std::string::npos ? text.size() : start);
+    SkipAll(text, " \t\r\n");
 }
 
 void AppendFloatText(std::string& text, float value)

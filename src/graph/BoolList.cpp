@@ -15,16 +15,16 @@ bool IsNumberCharacter(char c)
 }
 
 // Takes the next number off the front of the text; false when there is none.
-bool TakeNumber(std::string& text, double& value)
+bool TakeNumber(std::string_view& text, double& value)
 {
     size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
+    if (start == std::string_view::npos)
         start = text.size();
     size_t end = start;
     while (end < text.size() && IsNumberCharacter(text[end]))
         ++end;
-    std::string number = text.substr(start, end - start);
-    text.erase(0, end);
+    const std::string number(text.substr(start, end - start));
+    text.remove_prefix(end);
     if (number.empty())
         return false;
     value = platform::ParseDouble(number.c_str());
@@ -87,7 +87,7 @@ void WriteBoolListText(std::string& text, const BoolList& list)
     }
 }
 
-void ReadBoolListText(std::string& text, BoolList& list, bool defaultFlag)
+void ReadBoolListText(std::string_view& text, BoolList& list, bool defaultFlag)
 {
     for (size_t i = 0; i < list.size(); ++i)
     {

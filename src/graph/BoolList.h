@@ -7,6 +7,7 @@
 // "0" separated by one tab.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform
@@ -32,4 +33,4 @@ void WriteBoolListText(std::string& text, const BoolList& list);
 // Sets each entry from the next number at the front of the text, which is removed with the
 // spaces and tabs before it: true when the number is greater than 0. Without a number the
 // entry takes true when the default flag is set, else false.
-void ReadBoolListText(std::string& text, BoolList& list, bool defaultFlag);
+void ReadBoolListText(std::string_view& text, BoolList& list, bool defaultFlag);

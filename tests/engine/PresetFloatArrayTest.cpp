@@ -259,10 +259,10 @@ TEST(PresetFloatArrayTest, TableCells)
     EXPECT_EQ(text, "(2)\r\n1\t\t1.000000\t3.000000\r\n2\t\t2.000000\t4.000000");
 
     s.fallback->floatValue = 0.5f;
-    std::string in = "(1)\r\n1\t\t7\t8\r\n";
+    std::string_view in = "(1)\r\n1\t\t7\t8\r\n";
     s.preset->ValuesFromText(in, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<std::vector<float>>{{7, 0.5f}, {8, 0.5f}}));
-    std::string bad = "1)";
+    std::string_view bad = "1)";
     EXPECT_THROW(s.preset->ValuesFromText(bad, false), int);
 }
 
@@ -370,20 +370,21 @@ TEST(PresetStringTest, TableCellsAreEscaped)
 
     StringSchematic read;
     read.preset->L2R_SetNProgs(4, 0, false);
-    std::string in = text + "\r\nnext row";
+    const std::string row = text + "\r\nnext row";
+    std::string_view in = row;
     read.preset->ValuesFromText(in, false);
     EXPECT_EQ(read.preset->m_values,
               (std::vector<std::string>{"a\\b", "tab\there", "two\r\nlines", "none"}));
     EXPECT_EQ(in, "\r\nnext row");
 
     read.preset->L2R_SetCurrentProg(1, 0, false);
-    std::string one = "  only\tsurplus cell\r\n";
+    std::string_view one = "  only\tsurplus cell\r\n";
     read.preset->ValuesFromText(one, true);
     EXPECT_EQ(read.preset->m_values[1], "only");
     EXPECT_EQ(one, "\r\n") << "the rest of the line is cut off";
 
     read.preset->m_currentProgram = 9;
-    std::string outside = "x";
+    std::string_view outside = "x";
     EXPECT_THROW(read.preset->ValuesFromText(outside, true), int);
 }
 

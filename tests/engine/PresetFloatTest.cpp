@@ -469,7 +469,7 @@ TEST(PresetFloatTest, TableCells)
     s.preset->ValuesToText(text, true);
     EXPECT_EQ(text, "0.500000");
 
-    std::string in = "0.3\t\r\nnext";
+    std::string_view in = "0.3\t\r\nnext";
     s.preset->ValuesFromText(in, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.3f, 0.0f}));
     EXPECT_EQ(in, "\r\nnext") << "the line end stays for the next row";

@@ -24,7 +24,7 @@ TEST(PresetTableCellsTest, TakeTableCell)
     };
     for (const Case& c : cases)
     {
-        std::string text = c.text;
+        std::string_view text = c.text;
         EXPECT_EQ(TakeTableCell(text, "dflt"), c.cell) << c.text;
         EXPECT_EQ(text, c.rest) << c.text;
     }
@@ -39,7 +39,7 @@ TEST(PresetTableCellsTest, TakeRestOfLineKeepsTheLineEnd)
     };
     for (const Case& c : {Case{"abc\r\nx", "\r\nx"}, Case{"\nx", "\nx"}, Case{"abc", ""}})
     {
-        std::string text = c.text;
+        std::string_view text = c.text;
         TakeRestOfLine(text);
         EXPECT_EQ(text, c.rest) << c.text;
     }
@@ -62,12 +62,12 @@ TEST(PresetTableCellsTest, NumberCells)
     };
     for (const Case& c : floats)
     {
-        std::string text = c.text;
+        std::string_view text = c.text;
         EXPECT_FLOAT_EQ(ParseFloatCell(text, 7.0f), c.value) << c.text;
         EXPECT_EQ(text, c.rest) << c.text;
     }
 
-    std::string text = " 42)x";
+    std::string_view text = " 42)x";
     EXPECT_EQ(ParseIntCell(text, -1), 42);
     EXPECT_EQ(text, ")x");
     text = "x";

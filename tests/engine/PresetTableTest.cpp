@@ -1,8 +1,14 @@
 #include "PresetManagerFixture.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -214,6 +220,97 @@ TEST(PresetTableTest, FailuresLeaveTheValuesAsTheyWere)
         "Preset Table Format\r\nNumber of programs = 1\r\n"
         "Number of parameters = 1\r\nParameter\tType\tA\r\nCutoff\tFloat\t5\r\n";
     EXPECT_FALSE(outside.manager->ReadPresetTable(oneProgram, names, true));
+}
+
+struct GrowthCase
+{
+    const char* name;
+    size_t size;
+    // Readies the schematic for a table of the size: its presets and the array's length.
+    std::function<void(TableSchematic&, size_t)> prepare;
+    // The table's rows after its header, for a size.
+    std::function<std::string(size_t)> rows;
+    // Whether the schematic holds what the table of the size gives.
+    std::function<bool(TableSchematic&, size_t)> read;
+};
+
+// A table reads in time proportional to its length, whatever its rows: each cell once erased
+// the text before it, a row searched every preset not yet read for its own, and the count
+// in an array's type cell was inserted in front of the whole rest.
+TEST(PresetTableTest, ReadsInTimeProportionalToTheTable)
+{
+    const GrowthCase cases[] = {
+        {"an array of many rows", 3000,
+         [](TableSchematic& s, size_t size) { SetArrayShape(s.array, size, 2); },
+         [](size_t size)
+         {
+             std::string rows = "Steps\tFloat Array\t(" + std::to_string(size) + ")\r\n";
+             for (size_t k = 1; k <= size; ++k)
+                 rows += std::to_string(k) + "\t\t0.5\t1.5\r\n";
+             return rows;
+         },
+         [](TableSchematic& s, size_t size)
+         { return s.array->m_values[1].size() == size && s.array->m_values[1].back() == 1.5f; }},
+        {"many presets, the last first", 1500,
+         [](TableSchematic& s, size_t size)
+         {
+             for (size_t k = 0; k < size; ++k)
+                 s.AddPreset<CInstPresetFloat>("P" + std::to_string(k));
+             s.SetProgramCount(2);
+         },
+         [](size_t size)
+         {
+             std::string rows;
+             for (size_t k = size; k-- > 0;)
+                 rows += "P" + std::to_string(k) + "\tFloat\t0.5\t1.5\r\n";
+             return rows;
+         },
+         [](TableSchematic& s, size_t)
+         {
+             for (CInst* component : s.schematic.root->m_content->m_components)
+                 if (auto* preset = dynamic_cast<CInstPresetFloat*>(component);
+                     preset != nullptr && preset->GetParamName() == "P0")
+                     return preset->m_values == std::vector<float>{0.5f, 1.5f};
+             return false;
+         }},
+        {"many arrays gone, their counts in the type cells", 3000, [](TableSchematic&, size_t) {},
+         [](size_t size)
+         {
+             std::string rows;
+             for (size_t k = 0; k < size; ++k)
+                 rows += "Gone\tFloat Array (0)\r\n";
+             return rows;
+         },
+         [](TableSchematic&, size_t) { return true; }},
+    };
+    for (const GrowthCase& c : cases)
+    {
+        // One schematic and table for each size, made once.
+        std::map<size_t, std::pair<std::shared_ptr<TableSchematic>, std::string>> made;
+        const double growth = WorkGrowth(
+            [&](size_t size) -> std::function<void()>
+            {
+                auto& [schematic, table] = made[size];
+                if (!schematic)
+                {
+                    schematic = std::make_shared<TableSchematic>();
+                    c.prepare(*schematic, size);
+                    table = "Preset Table Format\r\nNumber of programs = 2\r\n"
+                            "Number of parameters = 1\r\n\r\nParameter\tType\tA\tB\r\n" +
+                            c.rows(size);
+                }
+                return [schematic, &table]
+                {
+                    std::string text = table;
+                    std::vector<std::string> names;
+                    EXPECT_TRUE(schematic->manager->ReadPresetTable(text, names, false));
+                    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+                };
+            },
+            c.size);
+        EXPECT_LT(growth, kMostLinearGrowth) << c.name;
+        EXPECT_TRUE(c.read(*made[4 * c.size].first, 4 * c.size)) << c.name;
+    }
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST(BoolList, ReadsTheTextForm)
     };
     for (const TextCase& c : cases)
     {
-        std::string text = c.text;
+        std::string_view text = c.text;
         BoolList list(c.listLength);
         ReadBoolListText(text, list, c.defaultFlag);
         EXPECT_EQ(list, c.expected) << c.text;
