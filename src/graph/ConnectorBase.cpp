@@ -444,6 +444,15 @@ uint8_t CConnectorBase::AddLinkToList(CLink* link, bool keepOrder, OrderMember o
     return link->*order;
 }
 
+void CConnectorBase::OrderStoredLinksInList(bool keepOrder, OrderMember order)
+{
+    if (keepOrder)
+        std::stable_sort(m_links.begin(), m_links.end(),
+                         [order](CLink* a, CLink* b) { return a->*order < b->*order; });
+    else
+        RenumberLinks(order);
+}
+
 void CConnectorBase::RemoveLinkFromList(CLink* link, OrderMember order)
 {
     auto found = std::find(m_links.begin(), m_links.end(), link);

@@ -103,6 +103,10 @@ public:
     unsigned char* RequestStreamProbe(CMonoSoundProcess* soundProcess, bool wide);
     const std::vector<CLink*>& GetLinks() const { return m_links; }
     bool HasLinks() const { return !m_links.empty(); }
+    // A stored link joins the end of the list while its module's content loads; the content
+    // then puts each list in order once (OrderStoredLinks of the input and the output), so a
+    // load costs what the lists hold instead of a search or a renumbering for every link.
+    void AppendStoredLink(CLink* link) { m_links.push_back(link); }
 
     // Members, in order.
     CGOConnectorSymbol* m_typeRecord = nullptr;
@@ -134,6 +138,10 @@ protected:
     void RemoveLinkFromList(CLink* link, OrderMember order);
     void InsertLinkAtOrderInList(CLink* link, OrderMember order);
     void RenumberLinks(OrderMember order);
+    // With keep order the list follows the links' order numbers, equal numbers in the order
+    // the links joined (as adding each with keep order places it); otherwise every link is
+    // renumbered by position.
+    void OrderStoredLinksInList(bool keepOrder, OrderMember order);
     // The name and label of the owner's description of this connector; null when none.
     const CSymbolConnector* GetDescription();
 

@@ -170,6 +170,11 @@ void CConnectorIn::InsertLinkAtOrder(CLink* link)
     InsertLinkAtOrderInList(link, &CLink::m_inOrder);
 }
 
+void CConnectorIn::OrderStoredLinks(bool keepOrder)
+{
+    OrderStoredLinksInList(keepOrder, &CLink::m_inOrder);
+}
+
 void CConnectorIn::DetachLinks()
 {
     ForEachLink([](CLink* link) { link->DetachOutput(true); });

@@ -73,6 +73,9 @@ public:
     uint8_t AddLink(CLink* link, bool keepOrder);
     // Puts the link back at its order number (appended when beyond the end) and renumbers.
     void InsertLinkAtOrder(CLink* link);
+    // Puts the stored links appended by a load in order (AppendStoredLink): with keep order by
+    // their order numbers, as AddLink puts each; otherwise renumbered by position.
+    void OrderStoredLinks(bool keepOrder);
     // The component leaves its module: the links leave their outputs (they stay listed here).
     void DetachLinks();
     // The component returns: the links go back to their outputs.

@@ -510,6 +510,11 @@ void CConnectorOut::InsertLinkAtOrder(CLink* link)
     InsertLinkAtOrderInList(link, &CLink::m_outOrder);
 }
 
+void CConnectorOut::OrderStoredLinks(bool keepOrder)
+{
+    OrderStoredLinksInList(keepOrder, &CLink::m_outOrder);
+}
+
 void CConnectorOut::DetachLinks()
 {
     ForEachLink([](CLink* link) { link->DetachInput(true); });

@@ -64,6 +64,7 @@ public:
     // Link list ----------------------------------------------------------------------------------
     uint8_t AddLink(CLink* link, bool keepOrder);
     void InsertLinkAtOrder(CLink* link);
+    void OrderStoredLinks(bool keepOrder);
     // The component leaves its module: the links leave their inputs (they stay listed here).
     void DetachLinks();
     void AttachLinks();

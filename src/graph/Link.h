@@ -100,11 +100,16 @@ public:
     // Writes the bend points (at most 255 pairs with the straight marker), the owners' slot
     // numbers, the connector indexes, the order numbers and the loop marks.
     void Save(platform::Archive& archive);
-    // Reads the record at the format version and joins the link to the connectors it names
-    // among the module's slots (empty slots included). Throws std::runtime_error for a slot
-    // number outside the slots or naming an empty slot; a connector index out of range
-    // leaves that end unset (the caller drops the link).
+    // Reads the record at the format version and joins the link to the end of the lists of
+    // the connectors it names among the module's slots (empty slots included); the caller puts
+    // the lists in order with OrderStoredLinks once it has read every link. Throws
+    // std::runtime_error for a slot number outside the slots or naming an empty slot; a
+    // connector index out of range leaves that end unset (the caller drops the link).
     void Load(platform::Archive& archive, int version);
+    // Puts the lists of the connectors of the links, read at the version, in order once: by
+    // their stored order numbers, equal numbers in the order read (as adding each at its
+    // number places it); in streams without order numbers numbered by position.
+    static void OrderStoredLinks(const std::vector<CLink*>& links, int version);
 
     // Queries
     // -------------------------------------------------------------------------------------- The

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace
 {
@@ -134,7 +135,20 @@ void CLink::Load(platform::Archive& archive, int version)
     if (output == nullptr || input == nullptr)
         return;
     m_output = output;
-    m_outOrder = output->AddLink(this, keepOrder);
+    output->AppendStoredLink(this);
     m_input = input;
-    m_inOrder = input->AddLink(this, keepOrder);
+    input->AppendStoredLink(this);
+}
+
+void CLink::OrderStoredLinks(const std::vector<CLink*>& links, int version)
+{
+    const bool keepOrder = version >= kOrderNumbersVersion;
+    std::unordered_set<CConnectorBase*> ordered;
+    for (CLink* link : links)
+    {
+        if (ordered.insert(link->m_output).second)
+            link->m_output->OrderStoredLinks(keepOrder);
+        if (ordered.insert(link->m_input).second)
+            link->m_input->OrderStoredLinks(keepOrder);
+    }
 }

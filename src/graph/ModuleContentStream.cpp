@@ -166,14 +166,30 @@ void CModuleContent::Load(platform::Archive& archive, int version)
         uint32_t linkCount =
             version >= kWordLinkCountVersion ? archive.Get<uint16_t>() : archive.Get<uint8_t>();
         archive.CheckCount(linkCount, kMinLinkBytes);
-        for (uint32_t i = 0; i < linkCount; ++i)
+        // The connectors' lists are put in order once the links are read, also when a
+        // damaged record ends the load.
+        std::vector<CLink*> read;
+        read.reserve(linkCount);
+        try
         {
-            auto link = std::make_unique<CLink>(m_owner);
-            link->Load(archive, version);
-            // A link whose connector index is out of range is dropped.
-            if (link->GetOutput() != nullptr && link->GetInput() != nullptr)
-                m_links.push_back(link.release());
+            for (uint32_t i = 0; i < linkCount; ++i)
+            {
+                auto link = std::make_unique<CLink>(m_owner);
+                link->Load(archive, version);
+                // A link whose connector index is out of range is dropped.
+                if (link->GetOutput() != nullptr && link->GetInput() != nullptr)
+                {
+                    read.push_back(link.get());
+                    m_links.push_back(link.release());
+                }
+            }
         }
+        catch (...)
+        {
+            CLink::OrderStoredLinks(read, version);
+            throw;
+        }
+        CLink::OrderStoredLinks(read, version);
     }
 
     // The empty slots go in one pass; the components keep their order.

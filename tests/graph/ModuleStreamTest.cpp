@@ -544,38 +544,138 @@ TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
     }
 }
 
-// A stored module of many links into one input loads in time proportional to them: the
-// input's list was sorted again for every link added.
+// Two test components, then the links from the first's output 0 to the second's input 0 with
+// the given order numbers at both ends; at a version without order numbers none are written.
+Bytes LinksIntoOneInput(int version, const std::vector<uint8_t>& orders)
+{
+    ByteWriter writer;
+    writer << uint8_t{2};
+    for (int i = 0; i < 2; ++i)
+    {
+        writer << static_cast<uint16_t>(kTestTypeId);
+        if (version <= 120)
+            writer << uint8_t{1} << uint8_t{2};
+        else
+            writer << uint16_t{1} << uint16_t{2};
+        writer << std::string("c") << 0.5f;
+    }
+    if (version >= 78)
+        writer << static_cast<uint16_t>(orders.size());
+    else
+        writer << static_cast<uint8_t>(orders.size());
+    for (uint8_t order : orders)
+    {
+        writer << uint8_t{0} << uint16_t{0} << uint8_t{0} << uint16_t{1} << uint8_t{0};
+        if (version >= 62)
+            writer << order << order;
+        if (version >= 165)
+            writer << false << false;
+    }
+    return writer.Get();
+}
+
+struct LinkGrowthCase
+{
+    const char* name;
+    std::function<uint8_t(size_t index, size_t count)> order;
+    size_t count;
+};
+
+// A stored module of many links into one input loads in time proportional to them, whatever
+// their order numbers: the input's list was sorted again for every link added, then a link
+// was inserted at its place, moving every later one.
 TEST_F(ModuleStream, ManyLinksIntoOneInputLoadInTimeProportionalToThem)
 {
     const ScopedTestFactory factory;
-    const double growth = WorkGrowth(
-        [&](size_t count) -> std::function<void()>
-        {
-            ByteWriter writer;
-            writer << uint8_t{2};
-            for (int i = 0; i < 2; ++i)
-                writer << static_cast<uint16_t>(kTestTypeId) << uint16_t{1} << uint16_t{2}
-                       << std::string("c") << 0.5f;
-            writer << static_cast<uint16_t>(count);
-            for (size_t k = 0; k < count; ++k)
-                writer << uint8_t{0} << uint16_t{0} << uint8_t{0} << uint16_t{1} << uint8_t{0}
-                       << uint8_t{0} << static_cast<uint8_t>(std::min<size_t>(k, 255)) << false
-                       << false;
-            auto bytes = std::make_shared<Bytes>(writer.Get());
-            auto module =
-                std::make_shared<CInstCustom>(1, nullptr, platform::PointF{0, 0}, nullptr);
-            return [bytes, module, count]
+    const LinkGrowthCase cases[] = {
+        {"numbers as written", [](size_t k, size_t) { return uint8_t(std::min<size_t>(k, 255)); },
+         8000},
+        {"the later half numbered first",
+         [](size_t k, size_t count) { return uint8_t(k < count / 2 ? 255 : 0); }, 8000},
+    };
+    for (const LinkGrowthCase& c : cases)
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
             {
-                uint64_t remaining = 1;
-                LoadContent(*module, *bytes, 170, &remaining);
-                EXPECT_EQ(remaining, 0u);
-                ASSERT_EQ(module->m_content->m_components.size(), 2u);
-                EXPECT_EQ(module->m_content->m_components[1]->GetInput(0)->m_links.size(), count);
-            };
-        },
-        4000);
-    EXPECT_LT(growth, kMostLinearGrowth);
+                std::vector<uint8_t> orders;
+                for (size_t k = 0; k < count; ++k)
+                    orders.push_back(c.order(k, count));
+                auto bytes = std::make_shared<Bytes>(LinksIntoOneInput(170, orders));
+                auto module =
+                    std::make_shared<CInstCustom>(1, nullptr, platform::PointF{0, 0}, nullptr);
+                return [bytes, module, count]
+                {
+                    uint64_t remaining = 1;
+                    LoadContent(*module, *bytes, 170, &remaining);
+                    EXPECT_EQ(remaining, 0u);
+                    ASSERT_EQ(module->m_content->m_components.size(), 2u);
+                    EXPECT_EQ(module->m_content->m_components[1]->GetInput(0)->m_links.size(),
+                              count);
+                };
+            },
+            c.count);
+        EXPECT_LT(growth, kMostLinearGrowth) << c.name;
+    }
+}
+
+struct StoredOrderCase
+{
+    int version;
+    std::vector<uint8_t> orders;
+    // The links in the lists of the output and the input, by their place in the stream, and
+    // the order numbers they have there.
+    std::vector<size_t> listed;
+    std::vector<int> numbers;
+};
+
+// Stored links take their places at both ends by their order numbers, equal numbers in the
+// order of the stream; a stream without order numbers lists them in its order, numbered by
+// position (at most 255).
+TEST_F(ModuleStream, StoredLinksTakeTheirPlacesAtBothEnds)
+{
+    const ScopedTestFactory factory;
+    std::vector<uint8_t> many(300, 0);
+    std::vector<size_t> inStreamOrder(300);
+    std::vector<int> byPosition(300);
+    for (size_t k = 0; k < 300; ++k)
+    {
+        inStreamOrder[k] = k;
+        byPosition[k] = int(std::min<size_t>(k, 255));
+    }
+    const StoredOrderCase cases[] = {
+        {170, {2, 0, 2, 1}, {1, 3, 0, 2}, {0, 1, 2, 2}},
+        {62, {255, 0, 255, 0}, {1, 3, 0, 2}, {0, 0, 255, 255}},
+        {61, {2, 0, 2, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {61, std::vector<uint8_t>(255, 7),
+         std::vector<size_t>(inStreamOrder.begin(), inStreamOrder.begin() + 255),
+         std::vector<int>(byPosition.begin(), byPosition.begin() + 255)},
+        {170, many, inStreamOrder, std::vector<int>(300, 0)},
+    };
+    for (const StoredOrderCase& c : cases)
+    {
+        CInstCustom module(1, nullptr, {0, 0}, nullptr);
+        uint64_t remaining = 1;
+        LoadContent(module, LinksIntoOneInput(c.version, c.orders), c.version, &remaining);
+        EXPECT_EQ(remaining, 0u);
+        ASSERT_EQ(module.m_content->m_links.size(), c.orders.size());
+        std::vector<CLink*> expected;
+        for (size_t place : c.listed)
+            expected.push_back(module.m_content->m_links[place]);
+        CConnectorOut* output = module.m_content->m_components[0]->GetOutput(0);
+        CConnectorIn* input = module.m_content->m_components[1]->GetInput(0);
+        EXPECT_EQ(output->m_links, expected) << c.version;
+        EXPECT_EQ(input->m_links, expected) << c.version;
+        std::vector<int> outNumbers;
+        std::vector<int> inNumbers;
+        for (CLink* link : expected)
+        {
+            outNumbers.push_back(link->m_outOrder);
+            inNumbers.push_back(link->m_inOrder);
+        }
+        EXPECT_EQ(outNumbers, c.numbers) << c.version;
+        EXPECT_EQ(inNumbers, c.numbers) << c.version;
+    }
 }
 
 TEST_F(ModuleStream, PinsTakeTheOrderOfTheirPlacesAfterTheLoad)
