@@ -4,6 +4,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModulePinRules.h"
+#include "graph/PinList.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/StringTable.h"
@@ -92,8 +93,7 @@ CInstAllIn::~CInstAllIn()
     delete m_detachedConnector;
     m_detachedConnector = nullptr;
     if (m_parent != nullptr)
-        std::replace(m_parent->m_inputPins.begin(), m_parent->m_inputPins.end(), this,
-                     static_cast<CInstAllIn*>(nullptr));
+        ForgetPin(m_parent->m_inputPins, this, m_inIndex);
 }
 
 CConnectorIn* CInstAllIn::ModuleInput(const char* handler)

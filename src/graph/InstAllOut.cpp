@@ -4,6 +4,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModulePinRules.h"
+#include "graph/PinList.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/StringTable.h"
@@ -62,8 +63,7 @@ CInstAllOut::~CInstAllOut()
     delete m_detachedConnector;
     m_detachedConnector = nullptr;
     if (m_parent != nullptr)
-        std::replace(m_parent->m_outputPins.begin(), m_parent->m_outputPins.end(), this,
-                     static_cast<CInstAllOut*>(nullptr));
+        ForgetPin(m_parent->m_outputPins, this, m_outIndex);
 }
 
 CConnectorOut* CInstAllOut::ModuleOutput(const char* handler)

@@ -480,10 +480,11 @@ TEST_F(ModuleStream, SlotCountByteOf255BeforeVersion107IsTheCount)
     }
 }
 
-// A content record of count slots: each an input pin's record stored under the type code
-// given (138 as the system writes pins, 3 for the Float pin's own type), one grid unit below
-// the last; or an empty slot before each pin when emptyFirst is set.
-Bytes PinSlots(size_t count, uint16_t typeCode, bool emptyFirst)
+// A content record of count slots: each a pin's record (an input pin's unless another pin id
+// is given) stored under the type code given (138 as the system writes input pins, 3 for the
+// Float pin's own type), one grid unit below the last; or an empty slot before each pin when
+// emptyFirst is set.
+Bytes PinSlots(size_t count, uint16_t typeCode, bool emptyFirst, int pinTypeId = 138)
 {
     ByteWriter writer;
     writer << uint8_t{255} << static_cast<int16_t>(emptyFirst ? 2 * count : count);
@@ -493,7 +494,7 @@ Bytes PinSlots(size_t count, uint16_t typeCode, bool emptyFirst)
     CInstCustom scratch(1, nullptr, {0, 0}, nullptr);
     for (size_t k = 0; k < count; ++k)
     {
-        CInst* pin = CreateInstById(138, &scratch, {2, static_cast<float>(k % 1000)});
+        CInst* pin = CreateInstById(pinTypeId, &scratch, {2, static_cast<float>(k % 1000)});
         Bytes record = Save(pin);
         delete pin;
         record[0] = static_cast<uint8_t>(typeCode);
@@ -541,6 +542,28 @@ TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
             },
             2000);
         EXPECT_LT(growth, kMostLinearGrowth) << c.name;
+    }
+}
+
+// A module of many input or output pins goes in time proportional to them: each pin once
+// searched its module's whole list of pins for itself as it went.
+TEST_F(ModuleStream, AModuleOfManyPinsGoesInTimeProportionalToThem)
+{
+    for (const uint16_t pinTypeId : {uint16_t{138}, uint16_t{139}})
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                auto module =
+                    std::make_shared<CInstCustom>(1, m_holder, platform::PointF{0, 0}, nullptr);
+                uint64_t remaining = 1;
+                LoadContent(*module, PinSlots(count, pinTypeId, false, pinTypeId), 170, &remaining);
+                module->FinishLoadingPins();
+                EXPECT_EQ(module->m_inputs.size() + module->m_outputs.size(), count);
+                return [module]() mutable { module.reset(); };
+            },
+            4000);
+        EXPECT_LT(growth, kMostLinearGrowth) << pinTypeId;
     }
 }
 
