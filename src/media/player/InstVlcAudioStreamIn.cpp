@@ -223,9 +223,11 @@ void CInstVlcAudioStreamIn::OnDetach()
 
 void CInstVlcAudioStreamIn::L2R_TriggerId(int32_t passId, int index)
 {
-    if (vlc::AudioLibraryIfPresent() == nullptr)
-        return;
+    // Handed over before the library is asked for: the audio thread only reads what an earlier
+    // search answered, which a first trigger there would take for absent.
     if (index >= 1 && index <= 3 && m_handOver.Defer(*this, index))
+        return;
+    if (vlc::AudioLibraryIfPresent() == nullptr)
         return;
     switch (index)
     {

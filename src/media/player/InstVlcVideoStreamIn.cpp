@@ -85,10 +85,11 @@ float CInstVlcVideoStreamIn::R2L_GetFloat(int32_t, int index)
 
 void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
 {
-    if (vlc::VideoLibraryIfPresent() == nullptr)
-        return;
-    // The player and its frame buffers change on the GUI thread alone.
+    // The player and its frame buffers change on the GUI thread alone, which asks for the
+    // library: the audio thread only reads what an earlier search answered.
     if (m_handOver.Defer(*this, index))
+        return;
+    if (vlc::VideoLibraryIfPresent() == nullptr)
         return;
     if (index == 3)
     {
