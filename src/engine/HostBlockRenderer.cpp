@@ -38,16 +38,28 @@ void CHostBlockRenderer::PrepareCatchUp(int32_t inputChannels, int32_t outputCha
     make(m_catchUpOutputs, m_outputPointers, std::max(outputChannels, 0));
     m_hostInputs.store(std::max(inputChannels, 0), std::memory_order_relaxed);
     m_catchUp = 0;
+    Publish();
 }
 
-void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
-                                     bool engineFree)
+namespace
+{
+
+PendingHostMidi MakeEvent(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
 {
     PendingHostMidi event;
     event.offset = offset;
     event.bytes[0] = status;
     event.bytes[1] = data1;
     event.bytes[2] = data2;
+    return event;
+}
+
+} // namespace
+
+void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
+                                     bool engineFree)
+{
+    PendingHostMidi event = MakeEvent(offset, status, data1, data2);
     if (offset <= 0)
     {
         // Events carried over from a busy block wait at offset 0 and go first.
@@ -66,6 +78,40 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
                                   [](int32_t value, const PendingHostMidi& entry)
                                   { return value < entry.offset; });
     m_pendingMidi.insert(after, event);
+    Publish();
+}
+
+bool CHostBlockRenderer::DeliverAtOnce(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (offset > 0 || !m_handedOver.LooksEmpty() || !m_startClear.load(std::memory_order_acquire))
+        return false;
+    Deliver(MakeEvent(offset, status, data1, data2));
+    return true;
+}
+
+bool CHostBlockRenderer::HandOverHostMidi(int32_t offset, uint8_t status, uint8_t data1,
+                                          uint8_t data2)
+{
+    return m_handedOver.Push(MakeEvent(offset, status, data1, data2));
+}
+
+void CHostBlockRenderer::TakeHandedOverMidi(bool engineFree)
+{
+    // As many as there were when it began: those handed over meanwhile wait for the next time.
+    for (uint32_t taken = 0; taken < kHandedOverRoom; ++taken)
+    {
+        PendingHostMidi event;
+        if (!m_handedOver.Pop(event))
+            return;
+        AddHostMidi(event.offset, event.bytes[0], event.bytes[1], event.bytes[2], engineFree);
+    }
+}
+
+void CHostBlockRenderer::Publish()
+{
+    m_startClear.store(m_catchUp == 0 &&
+                           (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0),
+                       std::memory_order_release);
 }
 
 void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t count, bool replace)
@@ -104,6 +150,7 @@ void CHostBlockRenderer::RenderPieces(float** inputs, float** outputs, int32_t c
     }
     m_pendingMidi.erase(m_pendingMidi.begin(),
                         m_pendingMidi.begin() + static_cast<ptrdiff_t>(next));
+    Publish();
 }
 
 void CHostBlockRenderer::SkipBlock(float** inputs, int32_t count)
@@ -115,6 +162,7 @@ void CHostBlockRenderer::SkipBlock(float** inputs, int32_t count)
         // No room to catch up: the events due in the block move to the start of the next.
         for (PendingHostMidi& event : m_pendingMidi)
             event.offset = std::max(event.offset - count, 0);
+        Publish();
         return;
     }
     // Kept while there is room; the samples after it are caught up with silent input.
@@ -132,6 +180,7 @@ void CHostBlockRenderer::SkipBlock(float** inputs, int32_t count)
         }
     }
     m_catchUp += count;
+    Publish();
 }
 
 void CHostBlockRenderer::CatchUp()
@@ -140,6 +189,7 @@ void CHostBlockRenderer::CatchUp()
         return;
     const int64_t skipped = m_catchUp;
     m_catchUp = 0;
+    Publish();
     const auto most = int64_t(std::llround(kMostCatchUpSeconds * m_synth.GetSampleRate()));
     const int64_t rendered = std::min(skipped, std::max<int64_t>(most, 0));
     for (int64_t done = 0; done < rendered; done += kCatchUpRoom)
@@ -162,6 +212,7 @@ void CHostBlockRenderer::CatchUp()
     m_pendingMidi.erase(m_pendingMidi.begin(), m_pendingMidi.begin() + static_cast<ptrdiff_t>(due));
     for (PendingHostMidi& event : m_pendingMidi)
         event.offset -= passed;
+    Publish();
     m_synth.PassHostSamples(passed);
 }
 

@@ -30,7 +30,7 @@ public:
     virtual void SetCurrentProgramName(const std::string& name, bool trigger) = 0;
 
     // The chunk of all programs (or of the current one); its address goes to data and stays
-    // valid until the next call. The answer is its size.
+    // valid until the calling thread's next call. The answer is its size.
     virtual int32_t GetChunk(void** data, bool oneProgram) = 0;
     // True when the chunk was read.
     virtual bool SetChunk(const void* data, int32_t size, bool oneProgram) = 0;

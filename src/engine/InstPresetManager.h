@@ -12,8 +12,10 @@
 
 #include "engine/HostPresetManager.h"
 #include "engine/InstPresetStorage.h"
+#include "graph/ThreadRecords.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,8 @@ public:
 
     // Program chunks ------------------------------------------------------------------------------
     // The chunk of the current program or of all programs; its address goes to data and
-    // stays valid until the next call or the manager's destruction. The answer is its size.
+    // stays valid until the calling thread's next call or the manager's destruction. The
+    // answer is its size.
     int32_t GetChunk(void** data, bool oneProgram) override;
     // Loads a chunk the host hands back; false when it does not fit (the programs then stay
     // as they were and the current program is selected again).
@@ -103,7 +106,11 @@ public:
     int32_t m_programCount = 1;
     int32_t m_currentProgram = 0;
     bool m_locked = false;
-    std::vector<uint8_t> m_chunk;
+    // The chunk each host thread was answered last, kept until that thread asks again; the
+    // least recent asker's goes once more threads than kMostChunkThreads have asked.
+    static constexpr size_t kMostChunkThreads = 16;
+    std::mutex m_chunksMutex;
+    ThreadRecordList<std::vector<uint8_t>> m_chunks;
     int32_t m_lastChunkVersion = 0;
 
 private:

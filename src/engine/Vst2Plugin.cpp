@@ -19,6 +19,7 @@
 #include "graph/InstCustom.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
+#include "platform/Log.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiPass.h"
@@ -528,6 +529,10 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
         info = &m_blockTimeInfo;
     }
     FollowHostPace(info, block);
+    // The events other threads handed over come at their offsets in this block, rendered or
+    // skipped.
+    if (m_pendingMidi)
+        m_pendingMidi->TakeHandedOverMidi(false);
     // Another thread may hold the audio mutex for a program switch, a chunk load or a rebuild,
     // which may take far longer than a block lasts; a host that does not render offline then
     // gets silence in time instead of a late block, unless it is ahead of the clock
@@ -551,8 +556,31 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
             ApplyTimeInfo(&m_catchUpTimeInfo);
         m_pendingMidi->CatchUp();
     }
+    ApplySetSampleRate();
     ApplyTimeInfo(info);
     m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
+}
+
+void CVst2Plugin::setSampleRate(float rate)
+{
+    AudioEffectX::setSampleRate(rate);
+    m_setSampleRate.store(rate, std::memory_order_relaxed);
+    m_sampleRateSet.store(true, std::memory_order_release);
+}
+
+void CVst2Plugin::ApplySetSampleRate()
+{
+    // The caller holds the audio mutex. A host that sets the rate without a suspend, and gives
+    // none in its time information, renders at it from the next block on.
+    if (!m_sampleRateSet.load(std::memory_order_acquire) ||
+        !m_sampleRateSet.exchange(false, std::memory_order_acq_rel))
+        return;
+    const double rate = m_setSampleRate.load(std::memory_order_relaxed);
+    if (!m_synth || !IsRunnableSampleRate(rate) || rate == m_lastSampleRate)
+        return;
+    m_synth->SetSampleRate(float(rate), false);
+    m_synth->SetBeatsPerSample(m_lastTempo / (rate * 60.0));
+    m_lastSampleRate = rate;
 }
 
 void CVst2Plugin::processReplacing(float** inputs, float** outputs, int32_t count)
@@ -570,11 +598,21 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
     // As a block: without waiting. While the mutex is busy the events wait for the next block
     // and the time information for its own step.
     std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    // The thread that renders the blocks owns the events waiting for their offsets; any other
+    // (a host's on-screen keyboard on its user-interface thread) hands its events over to it,
+    // or delivers one due at once under the mutex when nothing waits ahead of it. The time
+    // information is the blocks' own once they come.
+    const std::thread::id rendering = m_audioThread.load(std::memory_order_relaxed);
+    const bool renderer = rendering == std::this_thread::get_id();
     // Blocks waiting to be caught up take their own time information first.
-    const bool catchingUp = m_pendingMidi && m_pendingMidi->GetCatchUpSamples() > 0;
-    if (lock.owns_lock() && !catchingUp)
+    const bool catchingUp = renderer && m_pendingMidi && m_pendingMidi->GetCatchUpSamples() > 0;
+    if (lock.owns_lock() && !catchingUp && (renderer || rendering == std::thread::id()))
         TimeInfoStep();
-    if (!events || !m_pendingMidi)
+    if (!m_pendingMidi)
+        return 1;
+    if (renderer)
+        m_pendingMidi->TakeHandedOverMidi(lock.owns_lock());
+    if (!events)
         return 1;
     VstEvent* const* list = &events->events[0];
     for (int32_t i = 0; i < events->numEvents; ++i)
@@ -583,9 +621,17 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
         if (!event || event->type != kVstMidiType)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-        m_pendingMidi->AddHostMidi(midi->deltaFrames, uint8_t(midi->midiData[0]),
-                                   uint8_t(midi->midiData[1]), uint8_t(midi->midiData[2]),
-                                   lock.owns_lock());
+        const auto status = uint8_t(midi->midiData[0]);
+        const auto data1 = uint8_t(midi->midiData[1]);
+        const auto data2 = uint8_t(midi->midiData[2]);
+        if (renderer)
+            m_pendingMidi->AddHostMidi(midi->deltaFrames, status, data1, data2, lock.owns_lock());
+        else if (!(lock.owns_lock() &&
+                   m_pendingMidi->DeliverAtOnce(midi->deltaFrames, status, data1, data2)) &&
+                 !m_pendingMidi->HandOverHostMidi(midi->deltaFrames, status, data1, data2))
+            platform::LogF("Host MIDI refused: %u events of other threads wait for the next "
+                           "block already",
+                           CHostBlockRenderer::kHandedOverRoom);
     }
     return 1;
 }

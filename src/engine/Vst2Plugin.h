@@ -54,6 +54,9 @@ public:
     void close() override;
     void suspend() override;
     void resume() override;
+    // The rate the host sets: the engine takes it at the next resume or block, whichever comes
+    // first.
+    void setSampleRate(float rate) override;
     void processReplacing(float** inputs, float** outputs, int32_t count) override;
     void process(float** inputs, float** outputs, int32_t count) override;
     void setParameter(int32_t index, float value) override;
@@ -130,6 +133,8 @@ private:
     // Reads the host's time information and hands it to the engine and the host information.
     void TimeInfoStep();
     void ApplyTimeInfo(const platform::vst::VstTimeInfo* info);
+    // Hands the engine the rate the host set since the last block, unless it runs at it.
+    void ApplySetSampleRate();
     void ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
     // The block being rendered: when it started, and how long it may wait for the engine,
     // decided when it first has to wait (DecideBlockWait).
@@ -220,6 +225,9 @@ private:
     bool m_pacePlaying = false;
     double m_paceLastPosition = 0.0;
     double m_paceNextPosition = 0.0;
+    // The rate the host set last, on any thread, and whether a block is to take it.
+    std::atomic<float> m_setSampleRate{0.0f};
+    std::atomic<bool> m_sampleRateSet{false};
     // Set by suspend and resume: the pace starts again at the next block.
     std::atomic<bool> m_paceRestart{false};
     // For the hold-time question: the longest a block waited for the engine, and the longest

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +222,70 @@ TEST_F(PluginHostThreadReads, TheParameterValueIsReadWithoutWaitingAndIsNeverOld
     EXPECT_FLOAT_EQ(m_effect->getParameter(m_effect, 0), 1.0f);
     release = true;
     holder.join();
+}
+
+// A VST 2 host reads the chunk after the call: an autosave's chunk lives on while a save on
+// another thread asks for its own, until the autosave's thread asks again.
+TEST_F(PluginHostThreadReads, EachHostThreadKeepsTheChunkItWasAnsweredUntilItAsksAgain)
+{
+    struct Answer
+    {
+        const uint8_t* data = nullptr;
+        int32_t size = 0;
+        std::vector<uint8_t> copy;
+        bool Intact() const
+        {
+            return data != nullptr && std::equal(copy.begin(), copy.end(), data);
+        }
+    };
+    auto ask = [this](Answer& answer)
+    {
+        void* data = nullptr;
+        answer.size = int32_t(Dispatch(m_effect, effGetChunk, 0, 0, &data));
+        answer.data = static_cast<const uint8_t*>(data);
+        answer.copy.assign(answer.data, answer.data + std::max(answer.size, 0));
+    };
+
+    // Both threads live while the other asks: a thread that has ended may pass its id on.
+    Answer autosave, save;
+    std::promise<void> autosaveAsked, saveAsked;
+    std::thread autosaver(
+        [&]
+        {
+            ask(autosave);
+            autosaveAsked.set_value();
+            saveAsked.get_future().wait();
+        });
+    autosaveAsked.get_future().wait();
+    std::thread saver(
+        [&]
+        {
+            ask(save);
+            saveAsked.set_value();
+        });
+    saver.join();
+    ASSERT_GT(autosave.size, 0);
+    EXPECT_TRUE(autosave.Intact()) << "the save's call let the autosave's chunk go";
+    EXPECT_TRUE(save.Intact());
+    autosaver.join();
+
+    // Two threads asking without pause, each reading its answer while the other asks.
+    std::atomic<int> torn{0};
+    auto keepAsking = [&]
+    {
+        for (int round = 0; round < 300; ++round)
+        {
+            Answer answer;
+            ask(answer);
+            std::this_thread::yield();
+            if (!answer.Intact())
+                torn.fetch_add(1);
+        }
+    };
+    std::thread first(keepAsking), second(keepAsking);
+    first.join();
+    second.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 } // namespace host_thread_reads

@@ -50,10 +50,25 @@ using namespace plugin_test;
 namespace
 {
 
+SchematicSpec StereoEffect();
+
 class Vst2PluginTest : public PluginFixture
 {
 protected:
     CVst2Plugin* Plugin(AEffect* effect) { return static_cast<CVst2Plugin*>(effect->object); }
+
+    // The stereo effect, resumed, whose engine passes host MIDI on to its host MIDI input: a
+    // stand-in that the graph seam receives in its place (HostMidiRecorder).
+    AEffect* MakeWithHostMidiInput()
+    {
+        static int stand = 0;
+        AEffect* effect = Make(StereoEffect());
+        if (effect == nullptr)
+            return nullptr;
+        Resume(effect);
+        Plugin(effect)->GetSynth()->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&stand);
+        return effect;
+    }
 
     intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                       void* ptr = nullptr, float opt = 0.0f)
@@ -1039,12 +1054,9 @@ TEST_F(Vst2PluginTest, AllSoundOffOnceWhenTheTransportIsFoundStopped)
 TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
 {
     HostMidiRecorder recorder;
-    AEffect* effect = Make(StereoEffect());
+    AEffect* effect = MakeWithHostMidiInput();
     ASSERT_NE(effect, nullptr);
-    Resume(effect);
     CSynth* synth = Plugin(effect)->GetSynth();
-    int marker = 0;
-    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
     m_host.timeInfo.sampleRate = 44100.0;
     m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying;
     float left[16] = {}, right[16] = {};
@@ -1078,6 +1090,91 @@ TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
     EXPECT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[1], (std::vector<int>{0x80, 60, 0}));
     synth->m_vstMidiInput = nullptr;
+}
+
+// A host's on-screen keyboard hands its notes over on the user-interface thread while the audio
+// thread renders blocks and hands over its own: every note reaches the engine, each thread's in
+// its order, and the events that wait for a block are never touched by two threads.
+TEST_F(Vst2PluginTest, HostMidiFromTheUserInterfaceThreadWhileBlocksRenderAllArrivesInOrder)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = MakeWithHostMidiInput();
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    m_host.giveTimeInfo = false;
+    constexpr int kNotes = 1000;
+    auto send = [effect](int status, int data1, int32_t offset)
+    {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.deltaFrames = offset;
+        event.midiData[0] = char(status);
+        event.midiData[1] = char(data1);
+        event.midiData[2] = 100;
+        intptr_t storage[3] = {};
+        auto* events = reinterpret_cast<VstEvents*>(storage);
+        events->numEvents = 1;
+        events->events[0] = reinterpret_cast<VstEvent*>(&event);
+        effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+    };
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    std::atomic<bool> keyboardDone{false};
+    std::thread keyboard(
+        [&]
+        {
+            for (int note = 0; note < kNotes; ++note)
+                send(0x91, note % 128, 0);
+            keyboardDone = true;
+        });
+    int blocks = 0;
+    for (; blocks < kNotes || !keyboardDone.load(); ++blocks)
+    {
+        send(0x90, blocks % 128, 3);
+        effect->processReplacing(effect, buffers, buffers, 16);
+    }
+    keyboard.join();
+    for (int drain = 0; drain < 2; ++drain)
+        effect->processReplacing(effect, buffers, buffers, 16);
+    std::vector<int> audioNotes, keyboardNotes;
+    for (const std::vector<int>& message : recorder.messages)
+        (message[0] == 0x90 ? audioNotes : keyboardNotes).push_back(message[1]);
+    ASSERT_EQ(int(audioNotes.size()), blocks);
+    ASSERT_EQ(int(keyboardNotes.size()), kNotes);
+    for (int note = 0; note < kNotes; ++note)
+        ASSERT_EQ(keyboardNotes[size_t(note)], note % 128) << note;
+    synth->m_vstMidiInput = nullptr;
+}
+
+// A host that sets the rate without a suspend and sends no time information: the engine runs at
+// the new rate from the next block on, not only from the next resume.
+TEST_F(Vst2PluginTest, ARateSetWithoutASuspendTakesEffectAtTheNextBlock)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    m_host.giveTimeInfo = false;
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Resume(effect);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    ASSERT_EQ(synth->GetSampleRate(), 44100.0f);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(synth->GetSampleRate(), 96000.0f);
+    // A rate the engine cannot run at is not taken.
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, -1.0f);
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(synth->GetSampleRate(), 96000.0f);
+    // The time information's rate, when the host gives one, is the block's own.
+    m_host.giveTimeInfo = true;
+    m_host.timeInfo = VstTimeInfo{};
+    m_host.timeInfo.sampleRate = 48000.0;
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 88200.0f);
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(synth->GetSampleRate(), 48000.0f);
 }
 
 namespace
