@@ -47,8 +47,6 @@ constexpr int kChannel = 2;
 constexpr int kPlotValuesInput = 3;
 constexpr int kRedrawTriggerInput = 1;
 constexpr int kNoteHeldOutput = 1;
-// Long enough for a loaded machine; a thread still waiting then waits for the other for good.
-constexpr std::chrono::seconds kPatience{30};
 
 CInst* AddEdit(SchematicBuilder& schematic, int16_t typeId, float y, const std::string& text)
 {
@@ -87,18 +85,6 @@ std::vector<uint8_t> BuildSchematic()
     schematic.header.m_uniqueId = "VmPw";
     schematic.header.m_effectName = "Plot Redraw";
     return schematic.Save();
-}
-
-// Runs the work on a thread of its own while another thread holds the mutex: whether it
-// finished before that thread let go (the work then goes on and is waited for).
-template <typename Mutex> bool FinishesWhileHeld(Mutex& mutex, const std::function<void()>& work)
-{
-    std::optional<OtherThreadLock<Mutex>> held(std::in_place, mutex);
-    std::future<void> done = std::async(std::launch::async, work);
-    const bool finished = done.wait_for(kPatience) == std::future_status::ready;
-    held.reset();
-    done.get();
-    return finished;
 }
 
 class PluginPaintWhilePlaying : public ::testing::Test

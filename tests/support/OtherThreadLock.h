@@ -5,7 +5,9 @@
 // whether another thread can take a mutex.
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 // True when another thread can take the mutex right now (it is let go at once).
@@ -67,3 +69,17 @@ private:
     std::promise<void> m_release;
     std::thread m_thread;
 };
+
+// Runs the work on a thread of its own while another thread holds the mutex: whether it
+// finished before that thread let go, within half a minute, long enough for a loaded machine (a
+// thread still waiting then waits for the other for good). The work then goes on and is waited
+// for.
+template <typename Mutex> bool FinishesWhileHeld(Mutex& mutex, const std::function<void()>& work)
+{
+    std::optional<OtherThreadLock<Mutex>> held(std::in_place, mutex);
+    std::future<void> done = std::async(std::launch::async, work);
+    const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    held.reset();
+    done.get();
+    return finished;
+}

@@ -235,11 +235,12 @@ const platform::Bitmap* CInstBitmapFile::TakePicture(const platform::Bitmap& pic
 
 void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
 {
+    // A file's load and the clipboard's paste run on the GUI thread.
+    if ((index == 1 || index == 2) && m_handOver.Defer(*this, index))
+        return;
     switch (index)
     {
     case 1:
-        if (m_handOver.Defer(*this, index))
-            return;
         if (SlowWorkRunsAtOnce(GetSynth()))
             LoadPictureFile(InputString(*this, 0, passId));
         else

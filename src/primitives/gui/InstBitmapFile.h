@@ -81,6 +81,8 @@ private:
     CThreadAnswers<std::shared_ptr<platform::Bitmap>> m_pictures;
     CPaintKept<int32_t> m_paintedWidth;
     CPaintKept<int32_t> m_paintedHeight;
+    // A file's load and the clipboard are the GUI thread's: a trigger of another thread reaches
+    // them there.
     CGuiThreadHandOver m_handOver;
     // Reads and decodes a file outside every pass.
     COutsidePassWork<std::string, std::unique_ptr<CImagePoolItem>> m_fileLoad;

@@ -82,7 +82,8 @@ void CInstGuiDropList::L2R_TriggerId(int32_t passId, int index)
         Parse(passId, true);
         break;
     case 4:
-        OpenMenu(passId);
+        if (!m_handOver.Defer(*this, index))
+            OpenMenu(passId);
         break;
     case 5:
         if (IsInputConnected(*this, 5) && Items())

@@ -4,6 +4,7 @@
 // at a point of its view and reports the entry chosen. Long lists are split into columns that
 // fit the screen, or left to one scrolling column.
 
+#include "engine/GuiThreadHandOver.h"
 #include "graph/DropListItems.h"
 #include "graph/Inst.h"
 
@@ -69,4 +70,7 @@ private:
     // replaces the old one whole, and a reader keeps the list it took until it is done.
     std::atomic<int32_t> m_selected{0};
     std::atomic<std::shared_ptr<const CDropListItems>> m_items;
+    // The menu, its view's window and the screen are the GUI thread's: an open triggered on
+    // another thread reaches it there.
+    CGuiThreadHandOver m_handOver;
 };

@@ -49,9 +49,10 @@ std::string CInstMouseCapture::GetHelpText()
 
 void CInstMouseCapture::L2R_TriggerId(int32_t passId, int index)
 {
-    if (passId == m_lastTriggerPass)
+    if (m_lastTriggerPass.exchange(passId, std::memory_order_relaxed) == passId)
         return;
-    m_lastTriggerPass = passId;
+    if ((index == 1 || index == 2) && m_handOver.Defer(*this, index))
+        return;
     CConnectorIn* input = GetInput(0);
     if (index == 1)
     {

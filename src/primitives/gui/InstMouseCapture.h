@@ -4,7 +4,10 @@
 // captured moves and releases pass on as ordinary ones, so what follows sees them wherever
 // the mouse goes.
 
+#include "engine/GuiThreadHandOver.h"
 #include "graph/Inst.h"
+
+#include <atomic>
 
 // The engine's list of components holding the mouse capture, whose views the engine clears
 // when the left button is released; nothing without an engine.
@@ -25,5 +28,9 @@ public:
     bool m_capturing = false;
 
 private:
-    int32_t m_lastTriggerPass = 0;
+    // Triggers of every thread meet here; a second one of the same pass is dropped.
+    std::atomic<int32_t> m_lastTriggerPass{0};
+    // The capture, the engine's list and the views are the GUI thread's: a trigger of another
+    // thread reaches them there.
+    CGuiThreadHandOver m_handOver;
 };

@@ -10,6 +10,7 @@
 #include "primitives/gui/InstMouseCapture.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "registry/FactoryTable.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ struct CaptureCase
 };
 
 const CaptureCase kCaptureCases[] = {
-    {"mouse capture", [](CInst* component) { component->L2R_TriggerId(component->NewPassId(), 1); },
+    // Triggered as the GUI thread, which owns the capture, triggers it.
+    {"mouse capture", [](CInst* component) { TriggerAsGuiThread(component, 1); },
      CInstMouseCapture::kTypeId},
     {"mouse drag",
      [](CInst* component)

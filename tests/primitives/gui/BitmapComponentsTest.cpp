@@ -22,6 +22,7 @@
 #include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstBitmapResize.h"
 #include "primitives/gui/InstDrawBitmap.h"
+#include "support/ManualGuiLoop.h"
 #include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
@@ -630,10 +631,11 @@ TEST_F(BitmapFile, PastesTheClipboardsPicture)
 {
     platform::EmptyClipboard();
     auto* file = Add<CInstBitmapFile>();
-    file->L2R_TriggerId(file->NewPassId(), 2);
+    // The clipboard is the GUI thread's: triggered as the GUI thread triggers it.
+    TriggerAsGuiThread(file, 2);
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
     platform::SetClipboardBitmap(*SolidBitmap(7, 2, 0xFF00FFFF));
-    file->L2R_TriggerId(file->NewPassId(), 2);
+    TriggerAsGuiThread(file, 2);
     ASSERT_NE(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(file->R2L_GetInt(0, 1), 7);
     platform::EmptyClipboard();

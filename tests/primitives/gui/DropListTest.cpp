@@ -122,12 +122,15 @@ class DropList : public ViewWindowBench
 protected:
     DropList()
     {
+        // Linked as the editor links, on the GUI thread: what the links trigger runs at once.
+        std::unique_lock gui(platform::GuiThread::Get().GetGuiMutex());
         list = static_cast<CInstGuiDropList*>(Make(CInstGuiDropList::kTypeId));
         schematic.Link(window, 0, list, 0);
         Feed(list, 1, F(2));
         Feed(list, 2, F(3));
         items = Feed(list, 3, S("One, Two, -----, Three"));
         open = Feed(list, 4, Value{});
+        gui.unlock();
         listWatcher = Watch(list);
         Update();
         platform::OffscreenResponder::Get().Reset();
@@ -137,7 +140,8 @@ protected:
     void Choose(uint32_t command)
     {
         platform::OffscreenResponder::Get().QueueMenuChoice(command);
-        list->L2R_TriggerId(list->NewPassId(), 4);
+        // The menu is the GUI thread's: opened as the GUI thread opens it.
+        TriggerAsGuiThread(list, 4);
     }
 
     CInstGuiDropList* list;
@@ -233,7 +237,7 @@ TEST_F(DropList, WithoutAViewNothingOpens)
     auto* alone = static_cast<CInstGuiDropList*>(Make(CInstGuiDropList::kTypeId));
     Feed(alone, 3, S("a,b"));
     platform::OffscreenResponder::Get().QueueMenuChoice(63001);
-    alone->L2R_TriggerId(alone->NewPassId(), 4);
+    TriggerAsGuiThread(alone, 4);
     EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownMenus().empty());
     EXPECT_EQ(alone->GetSelectedIndex(), 0);
 }

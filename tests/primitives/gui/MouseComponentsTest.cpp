@@ -6,6 +6,7 @@
 #include "primitives/gui/InstMouseCapture.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "primitives/gui/InstMouseDropFiles.h"
+#include "support/ManualGuiLoop.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -408,8 +409,12 @@ TEST_F(MouseComponents, CaptureComponentTurnsCapturedEventsIntoPlainOnes)
     auto* capture = Behind<CInstMouseCapture>(area, CInstMouseCapture::kTypeId);
     EventSink* sink = SinkBehind(capture);
     Send(capture, kMouseCapturedMove, 1, 1);
-    capture->L2R_TriggerId(50, 1);
-    capture->L2R_TriggerId(50, 2);
+    {
+        // Triggered as the GUI thread, which owns the capture, triggers it.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        capture->L2R_TriggerId(50, 1);
+        capture->L2R_TriggerId(50, 2);
+    }
     EXPECT_TRUE(capture->m_capturing);
     EXPECT_EQ(host->setViews.size(), 1u);
     EXPECT_EQ(schematic.synth.m_mouseCaptures, std::vector<CInst*>{capture});
@@ -422,7 +427,7 @@ TEST_F(MouseComponents, CaptureComponentTurnsCapturedEventsIntoPlainOnes)
     // Capture requests from behind go no further.
     capture->R2L_SetView(capture->NewPassId(), nullptr, 0);
     EXPECT_EQ(host->setViews.size(), 1u);
-    capture->L2R_TriggerId(51, 2);
+    TriggerAsGuiThread(capture, 2);
     EXPECT_FALSE(capture->m_capturing);
     EXPECT_EQ(host->clearViews, 1);
     EXPECT_TRUE(schematic.synth.m_mouseCaptures.empty());

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace
 {
 
@@ -90,6 +92,8 @@ protected:
     // A left press at the point (grid units) on the control's panel.
     static void PressPanel(CInstCustom* control, platform::PointF point)
     {
+        // As the window's mouse reaches the panel: on the GUI thread, under the GUI lock.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
         for (CInst* component : control->m_content->m_components)
             if (auto* panel = dynamic_cast<CInstModuleGui*>(component))
             {
