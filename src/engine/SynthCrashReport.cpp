@@ -6,6 +6,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/OwnMemory.h"
 #include "streams/devices/AudioDeviceComponents.h"
 #include "streams/devices/OptionSelector.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -79,9 +82,15 @@ void CSynth::ReportStreamCodeCrash()
     }
     if (faultAddress == nullptr)
         return;
+    // The devices stop before the pass: their stop takes the device mutex, which comes before
+    // the audio mutex.
     StopDirectSound(true);
     StopAsio(true);
-    m_crashMessage = kCrashTitle + ListCodeAroundFault(code, codeSize, faultAddress);
+    std::string message = kCrashTitle + ListCodeAroundFault(code, codeSize, faultAddress);
+    // The outputs fire, and the message that their requests read is put in place, in a pass:
+    // no block, timer or host call runs beside what they trigger.
+    platform::GuiPassScope pass;
+    m_crashMessage = std::move(message);
     FireFirstOutput(m_directSoundOutput ? m_directSoundOutput->GetSelector() : nullptr);
     FireFirstOutput(m_asioOutput ? m_asioOutput->GetSelector() : nullptr);
 }

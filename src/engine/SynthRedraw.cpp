@@ -29,6 +29,41 @@ constexpr float kPixelCover = 0.9999f;
 constexpr int32_t kNavigatorFollowsRedraws = 1;
 constexpr int32_t kNavigatorFollowsPaints = 2;
 
+// The batch changes the calling thread has begun and not ended, and, for the innermost
+// kMostTrackedBatches of them, whether each paused the audio devices: its end resumes them then.
+constexpr int32_t kMostTrackedBatches = 64;
+thread_local int32_t t_batchDepth = 0;
+thread_local uint64_t t_batchPausedDevices = 0;
+
+// A thread that holds the audio mutex never takes the device mutex, which comes before it, nor
+// stops a driver whose callback waits for that mutex: the devices go on, and render silence while
+// the engine's audio is paused.
+bool BeginDevicePause(bool pauseAudio)
+{
+    const bool paused = pauseAudio && t_batchDepth >= 0 && t_batchDepth < kMostTrackedBatches &&
+                        !GetAudioEngineMutex().IsHeldByThisThread();
+    if (t_batchDepth >= 0 && t_batchDepth < kMostTrackedBatches)
+    {
+        const uint64_t bit = uint64_t(1) << t_batchDepth;
+        t_batchPausedDevices =
+            paused ? (t_batchPausedDevices | bit) : (t_batchPausedDevices & ~bit);
+    }
+    ++t_batchDepth;
+    return paused;
+}
+
+// Whether the batch that ends paused the devices; an end without a begin on this thread resumes
+// them when it could have paused them.
+bool EndDevicePause(bool resumeAudio)
+{
+    if (t_batchDepth <= 0)
+        return resumeAudio && !GetAudioEngineMutex().IsHeldByThisThread();
+    --t_batchDepth;
+    const bool paused = t_batchDepth < kMostTrackedBatches &&
+                        (t_batchPausedDevices & (uint64_t(1) << t_batchDepth)) != 0;
+    return resumeAudio && paused;
+}
+
 bool IsHoldingMouseMode(int32_t mode)
 {
     return mode >= kFirstHoldingMouseMode && mode <= kLastHoldingMouseMode;
@@ -311,7 +346,7 @@ void CSynth::OnModuleGuiResized(CInst* moduleGui)
 
 void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
 {
-    if (pauseAudio)
+    if (BeginDevicePause(pauseAudio))
     {
         std::lock_guard<RankedMutex> lock(m_deviceMutex);
         PauseAsio();
@@ -339,6 +374,7 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
 
 void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fullRebuild)
 {
+    const bool resumeDevices = EndDevicePause(resumeAudio);
     {
         AudioEngineGuard lock;
         // An unmatched end leaves the count at 0, so that later batches still pair up.
@@ -376,7 +412,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     {
         --m_suppressPresetTriggers;
     }
-    if (resumeAudio)
+    if (resumeDevices)
     {
         std::lock_guard<RankedMutex> lock(m_deviceMutex);
         ResumeDirectSound();

@@ -5,6 +5,7 @@
 #include "engine/Synth.h"
 #include "graph/GOConnectorSymbol.h"
 #include "graph/Link.h"
+#include "graph/PaintCopy.h"
 #include "platform/Format.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -308,8 +310,16 @@ bool CConnectorBase::ReadStreamProbe(Value* result, Value* minima, Value* maxima
     CSynth* synth = m_owner->GetSynth();
     if (synth == nullptr)
         return false;
-    // The audio thread writes the probe area while it renders.
-    AudioEngineGuard guard;
+    // The audio thread writes the probe area while it renders. A paint holds the drawing mutex,
+    // which comes after the audio mutex: it only tries it, and reads nothing while it is busy.
+    std::unique_lock<AudioEngineMutex> guard(GetAudioEngineMutex(), std::defer_lock);
+    if (IsPaintingFor(synth))
+    {
+        if (!guard.try_lock())
+            return false;
+    }
+    else
+        guard.lock();
     unsigned char* area = RequestStreamProbe(synth->GetMainSoundProcess(), wide);
     if (area == nullptr)
         return false;

@@ -17,6 +17,7 @@
 #include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
+#include "editor/schematic/ValueReadout.h"
 #include "editor/schematic/widgets/DragImage.h"
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "platform/draw/Geometry.h"
@@ -804,6 +805,8 @@ protected:
     float m_linkHoverTime = 0;
     platform::PointF m_linkNearest;
     platform::PointF m_linkNormal{0, 1};
+    // The stream probe the read-out paint read last, shown while the audio mutex is busy.
+    ReadoutProbeCopy m_readoutProbe;
     // The last hint decision.
     uint32_t m_cursorId = 0;
     std::string m_tooltipText;

@@ -415,5 +415,6 @@ void CSchematicWnd::DrawValueReadout(platform::Graphics& graphics, float opacity
         const platform::RectF rect = GetConnectorHoverRect();
         anchor = {rect.X + rect.Width / 2, rect.Y + rect.Height / 2};
     }
-    DrawValueReadoutBubble(graphics, *connector, zoom, opacity, anchor, reserve, link);
+    DrawValueReadoutBubble(graphics, *connector, zoom, opacity, anchor, reserve, link,
+                           &m_readoutProbe);
 }

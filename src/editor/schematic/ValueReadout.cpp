@@ -1,6 +1,7 @@
 #include "editor/schematic/ValueReadout.h"
 
 #include "editor/schematic/UiFont.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorBase.h"
 #include "graph/GOConnectorSymbol.h"
 #include "platform/draw/Bitmap.h"
@@ -19,7 +20,9 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -58,6 +61,7 @@ struct Bubble
     platform::PointF anchor;
     platform::RectF reserve;
     std::unique_ptr<platform::Font> font;
+    ReadoutProbeCopy* kept;
 };
 
 // Turns the reserve into the bubble's rectangle, fills it and draws the badge and the type
@@ -281,8 +285,8 @@ void DrawNotProcessed(Bubble& bubble, platform::SizeF size)
 }
 
 // The probe of the connector in either precision, read into doubles.
-bool ReadProbe(CConnectorBase& connector, bool wide, std::vector<double>& samples, double* minima,
-               double* maxima)
+bool ReadProbeNow(CConnectorBase& connector, bool wide, std::vector<double>& samples,
+                  double* minima, double* maxima)
 {
     samples.assign(size_t(kProbeLanes * kProbeSamples), 0);
     if (wide)
@@ -297,13 +301,43 @@ bool ReadProbe(CConnectorBase& connector, bool wide, std::vector<double>& sample
     return true;
 }
 
+// The probe as ReadProbeNow reads it while the audio mutex is free: a paint, which holds the
+// drawing mutex, only tries it, and answers the copy it kept of the connector's last probe while
+// the mutex is busy.
+bool ReadProbe(Bubble& bubble, bool wide, std::vector<double>& samples, double* minima,
+               double* maxima)
+{
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    ReadoutProbeCopy* kept = bubble.kept;
+    if (!lock.owns_lock())
+    {
+        if (kept == nullptr || kept->connector != &bubble.connector || kept->wide != wide)
+            return false;
+        samples = kept->samples;
+        std::copy(std::begin(kept->minima), std::end(kept->minima), minima);
+        std::copy(std::begin(kept->maxima), std::end(kept->maxima), maxima);
+        return true;
+    }
+    if (!ReadProbeNow(bubble.connector, wide, samples, minima, maxima))
+        return false;
+    if (kept != nullptr)
+    {
+        kept->connector = &bubble.connector;
+        kept->wide = wide;
+        kept->samples = samples;
+        std::copy(minima, minima + kProbeLanes, std::begin(kept->minima));
+        std::copy(maxima, maxima + kProbeLanes, std::begin(kept->maxima));
+    }
+    return true;
+}
+
 void DrawMonoReadout(Bubble& bubble, bool wide)
 {
     platform::Graphics& graphics = bubble.graphics;
     const float z = bubble.zoom;
     std::vector<double> samples;
     double minima[kProbeLanes] = {}, maxima[kProbeLanes] = {};
-    if (!ReadProbe(bubble.connector, wide, samples, minima, maxima))
+    if (!ReadProbe(bubble, wide, samples, minima, maxima))
     {
         DrawNotProcessed(bubble, {14 * z, 2 * z});
         return;
@@ -371,7 +405,7 @@ void DrawMonoBoolReadout(Bubble& bubble)
     const float z = bubble.zoom;
     std::vector<double> samples;
     double minima[kProbeLanes] = {}, maxima[kProbeLanes] = {};
-    if (!ReadProbe(bubble.connector, false, samples, minima, maxima))
+    if (!ReadProbe(bubble, false, samples, minima, maxima))
     {
         DrawNotProcessed(bubble, {11 * z, 2 * z});
         return;
@@ -519,7 +553,7 @@ std::array<ColourReadoutRow, 4> GetColourReadoutRows(uint32_t argb)
 
 void DrawValueReadoutBubble(platform::Graphics& graphics, CConnectorBase& connector, float zoom,
                             float opacity, platform::PointF anchor, platform::RectF reserve,
-                            bool link)
+                            bool link, ReadoutProbeCopy* kept)
 {
     const ReadoutKind kind = GetReadoutKind(connector.GetType());
     if (kind == ReadoutKind::kNone)
@@ -530,7 +564,8 @@ void DrawValueReadoutBubble(platform::Graphics& graphics, CConnectorBase& connec
                   opacity,
                   anchor,
                   reserve,
-                  CreateUiFont(kValueFontRole, zoom * kFontScale)};
+                  CreateUiFont(kValueFontRole, zoom * kFontScale),
+                  kept};
     switch (kind)
     {
     case ReadoutKind::kText:

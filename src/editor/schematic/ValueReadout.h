@@ -3,13 +3,13 @@
 // there, fading in by an opacity factor. Sizes are grid units times the zoom; rectangles and
 // points are client pixels.
 
+#include "graph/ConnectorBase.h"
 #include "platform/draw/Geometry.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-class CConnectorBase;
+#include <vector>
 
 namespace platform
 {
@@ -48,9 +48,22 @@ struct ColourReadoutRow
 };
 std::array<ColourReadoutRow, 4> GetColourReadoutRows(uint32_t argb);
 
+// The stream probe a read-out last read, kept by the window that paints it: only the holder of
+// its engine's drawing mutex touches it.
+struct ReadoutProbeCopy
+{
+    const CConnectorBase* connector = nullptr;
+    bool wide = false;
+    std::vector<double> samples;
+    double minima[kStreamProbeLanes] = {};
+    double maxima[kStreamProbeLanes] = {};
+};
+
 // Draws the bubble of the connector with its content and the arrow to the anchor; the anchor
 // is a link's nearest point (link set) or the connector's centre. The reserve is where the
-// bubble may lie. Nothing for a type without a read-out.
+// bubble may lie. Nothing for a type without a read-out. A stream's samples are read while the
+// audio mutex is free, which a paint only tries; while it is busy, the copy kept of the
+// connector's last read shows (nothing without one).
 void DrawValueReadoutBubble(platform::Graphics& graphics, CConnectorBase& connector, float zoom,
                             float opacity, platform::PointF anchor, platform::RectF reserve,
-                            bool link);
+                            bool link, ReadoutProbeCopy* kept = nullptr);

@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/PaintCopy.h"
 #include "platform/Archive.h"
 #include "primitives/flow/ArrayCopyAside.h"
 
@@ -215,7 +216,7 @@ void CInstAllArrayRotate::Load(platform::Archive& archive, int version)
     m_array.Free();
     if (version < 168)
     {
-        m_recomputeOnRequest = true;
+        m_recomputeOnRequest.store(true, std::memory_order_release);
         return;
     }
     LoadElementType(archive);
@@ -229,16 +230,30 @@ bool CInstAllArrayRotate::IsInputLinked(int)
 
 bool CInstAllArrayRotate::AnswersAt(int32_t passId, int index)
 {
-    if (m_recomputeOnRequest)
+    if (m_recomputeOnRequest.load(std::memory_order_acquire))
     {
-        m_recomputeOnRequest = false;
-        L2R_TriggerId(passId, 2);
+        // A paint holds the drawing mutex, after the audio mutex that the computation puts its
+        // result in place under, and never computes what a trigger would.
+        if (IsPaintingFor(GetSynth()))
+        {
+            if (!m_recomputeHandedOver.exchange(true, std::memory_order_acq_rel))
+                m_handOver.HandOver(*this, kRecomputeForPaint);
+        }
+        else if (m_recomputeOnRequest.exchange(false, std::memory_order_acq_rel))
+            L2R_TriggerId(passId, 2);
     }
     return index == 0;
 }
 
 void CInstAllArrayRotate::L2R_TriggerId(int32_t passId, int index)
 {
+    if (index == kRecomputeForPaint)
+    {
+        // The first request, unless another came first.
+        if (m_recomputeOnRequest.exchange(false, std::memory_order_acq_rel))
+            L2R_TriggerId(passId, 2);
+        return;
+    }
     if (index != 2)
         return;
     const bool typed =

@@ -4,7 +4,10 @@
 // a fill value), the section (a run of elements) and the rotate. Each copies its input aside
 // (ArrayCopyAside.h), computes its result outside the audio mutex and puts it in place under it.
 
+#include "engine/GuiThreadHandOver.h"
 #include "primitives/flow/InstArrayMember.h"
+
+#include <atomic>
 
 class CInstAllArrayFixedSize final : public CInstStoredArray
 {
@@ -60,8 +63,17 @@ public:
     // Input 2: a positive shift moves every element that many places towards the end.
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    bool m_recomputeOnRequest = false;
+    // Set by a load of an old stream: the first request computes the result and triggers
+    // output 0, as a trigger of input 2 does. A paint's request hands that to the GUI thread and
+    // answers the array as it stands.
+    std::atomic<bool> m_recomputeOnRequest{false};
 
 protected:
     bool AnswersAt(int32_t passId, int index) override;
+
+private:
+    // The trigger the GUI thread gets for a paint's first request; no connector has its index.
+    static constexpr int kRecomputeForPaint = 255;
+    std::atomic<bool> m_recomputeHandedOver{false};
+    CGuiThreadHandOver m_handOver;
 };

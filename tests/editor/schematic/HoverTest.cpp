@@ -6,6 +6,7 @@
 #include "GestureFixture.h"
 
 #include "editor/schematic/HoverTime.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorBase.h"
 #include "graph/Link.h"
 #include "platform/draw/Bitmap.h"
@@ -13,6 +14,7 @@
 #include "platform/draw/RecordingGraphics.h"
 #include "primitives/gui/draw/DrawColors.h"
 #include "style/SchematicStyle.h"
+#include "support/OtherThreadLock.h"
 
 #include <cstdlib>
 #include <memory>
@@ -323,6 +325,26 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
             float((ring >> shift) & 0xff) * alpha + float((base >> shift) & 0xff) * (1 - alpha);
         EXPECT_NEAR(float((pixel >> shift) & 0xff), expected, 40) << shift;
     }
+}
+
+// The read-out of a stream reads the probe that the audio thread writes: the paint, which holds
+// the drawing mutex, only tries the audio mutex, and finishes while a block holds it.
+TEST_F(HoverTest, AStreamsReadOutPaintsWhileABlockHoldsTheAudioMutex)
+{
+    a->GetOutput(0)->SetType(kCtMono);
+    Move({36, 8});
+    Advance(400);
+    ASSERT_EQ(window.GetHoveredConnector(), a->GetOutput(0));
+    EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(),
+                                  [&]
+                                  {
+                                      platform::Bitmap bitmap(400, 300,
+                                                              platform::kPixelFormat32bppPArgb);
+                                      std::unique_ptr<platform::Graphics> graphics =
+                                          platform::Graphics::FromImage(&bitmap);
+                                      window.RenderPass(*graphics, nullptr, 0);
+                                  }))
+        << "the paint waited for the audio mutex";
 }
 
 // Offscreen renders of the view with a connector or a link hovered, probed against the colours

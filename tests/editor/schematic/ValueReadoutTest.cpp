@@ -7,6 +7,7 @@
 
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorOut.h"
 #include "graph/GraphFixture.h"
 #include "platform/draw/Bitmap.h"
@@ -15,11 +16,14 @@
 #include "streams/MonoSoundProcess.h"
 #include "streams/StreamBench.h"
 #include "style/SchematicStyle.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -286,6 +290,52 @@ TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTraces
                         GetSchematicColour(kStyleReadoutMonoValueExponent)),
                   count - 1);
     }
+}
+
+// The read-out paint holds the drawing mutex, after the audio mutex that guards the probe: it
+// only tries the audio mutex, and while a block holds it shows the probe it read last of the
+// connector, or nothing read without one.
+TEST_F(ValueReadoutTest, AStreamsPaintWhileTheAudioMutexIsBusyShowsTheProbeItReadLast)
+{
+    ValueInst* value = Add(kCtMono);
+    value->offset = 256;
+    CMonoSoundProcess process(&s.synth, 16384);
+    ScopedMainSoundProcess mainProcess(s.synth, &process);
+    value->m_boundObject = &process;
+    unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
+    const auto paint = [&](ReadoutProbeCopy* kept)
+    {
+        std::lock_guard drawing(s.synth.m_redrawMutex);
+        RecordingGraphics graphics;
+        DrawValueReadoutBubble(graphics, *value->m_outputs[0], kZoom, 1, {0, 48},
+                               {32, 0, 20 * kZoom, 12 * kZoom}, false, kept);
+        return graphics.GetRecords();
+    };
+    ReadoutProbeCopy kept;
+    // The first look moves the probe here; the stream code then writes an entry.
+    paint(&kept);
+    const float sample = 0.5f;
+    std::memcpy(area + 80, &sample, sizeof sample);
+    const int32_t writePosition = 0;
+    std::memcpy(area + 8, &writePosition, sizeof writePosition);
+    const uint32_t trace = GetSchematicColour(kStyleReadoutMonoScopeTrace1);
+    const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+    ASSERT_EQ(Count(paint(&kept), RecordingGraphics::Kind::Stroke, trace), 1);
+
+    std::vector<RecordingGraphics::Record> withCopy, without;
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        std::thread painter(
+            [&]
+            {
+                withCopy = paint(&kept);
+                without = paint(nullptr);
+            });
+        painter.join();
+    }
+    EXPECT_EQ(Count(withCopy, RecordingGraphics::Kind::Stroke, trace), 1);
+    EXPECT_EQ(Count(withCopy, RecordingGraphics::Kind::Text, notProcessed), 0);
+    EXPECT_EQ(Count(without, RecordingGraphics::Kind::Text, notProcessed), 1);
 }
 
 TEST_F(ValueReadoutTest, AStreamBooleanIsNotProcessedUntilRecordedThenTrueOrFalse)

@@ -2,12 +2,15 @@
 // cap, legacy ids and the streams of each format generation.
 
 #include "ArrayBench.h"
+#include "engine/TimedEventScheduler.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/InstAllArrayGet.h"
 #include "primitives/flow/InstAllArrayReshape.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <mutex>
 
 namespace
 {
@@ -301,6 +304,35 @@ TEST(InstAllArrayRotate, OldStreamComputesOnItsFirstRequest)
     LoadOwnData(copy.component, saved, kCurrentFileVersion);
     EXPECT_EQ(SaveOwnData(copy.component), saved);
     EXPECT_TRUE(copy.fired.empty());
+}
+
+// A paint holds the drawing mutex, after the audio mutex that the computation puts its result in
+// place under: its first request of an old stream answers what is stored, and the GUI thread's
+// next pass computes and triggers output 0 as the first request would have.
+TEST(InstAllArrayRotate, APaintsFirstRequestOfAnOldStreamLeavesTheComputationToTheGuiThread)
+{
+    ArrayBench bench(454);
+    bench.Feed(0, FA({1, 2, 3}));
+    bench.Feed(1, I(1));
+    LoadOwnData(bench.component, {}, 160);
+    bench.fired.clear();
+    CSynth& engine = bench.schematic.synth;
+    {
+        std::lock_guard drawing(engine.m_redrawMutex);
+        EXPECT_EQ(bench.component->R2L_GetFloatArray(33, 0), nullptr);
+        EXPECT_EQ(bench.component->R2L_GetFloatArray(34, 0), nullptr);
+    }
+    EXPECT_TRUE(bench.fired.empty()) << "the paint computed what a trigger would";
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        engine.m_scheduler->RunDueGuiEvents();
+    }
+    ASSERT_EQ(bench.fired.size(), 1u);
+    EXPECT_EQ(bench.fired[0].first, 0);
+    CInst::FloatArray* computed = bench.component->R2L_GetFloatArray(35, 0);
+    ASSERT_NE(computed, nullptr);
+    EXPECT_EQ(*computed, (CInst::FloatArray{3, 1, 2}));
+    EXPECT_EQ(bench.fired.size(), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "asm/CodeGuard.h"
 #include "asm/Disassembler.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/EngineListeners.h"
 #include "primitives/system/InstSampleRate.h"
@@ -374,6 +375,10 @@ TEST_F(EngineDevices, AFaultInGeneratedCodeStopsTheDevicesAndFiresTheOutputs)
     RecordingInst* asioWatch = schematic.Add(1, 0, kCtString);
     schematic.Link(dsOut, 0, dsWatch, 0);
     schematic.Link(asioOut, 0, asioWatch, 0);
+    // The outputs fire in a pass: no block runs beside what they trigger.
+    std::vector<bool> inPass;
+    dsWatch->onTrigger = asioWatch->onTrigger = [&](int32_t, int)
+    { inPass.push_back(GetAudioEngineMutex().IsHeldByThisThread()); };
     asioOut->MarkSelected(0);
     engine().StartAsio(false);
     ASSERT_EQ(Running(), kAsioRunning);
@@ -390,6 +395,7 @@ TEST_F(EngineDevices, AFaultInGeneratedCodeStopsTheDevicesAndFiresTheOutputs)
     EXPECT_EQ(engine().GetCrashMessage(), listing);
     EXPECT_EQ(dsWatch->triggers.size(), 1u);
     EXPECT_EQ(asioWatch->triggers.size(), 1u);
+    EXPECT_EQ(inPass, (std::vector<bool>{true, true}));
 
     // Starting a device again clears the report.
     asioOut->MarkSelected(0);
