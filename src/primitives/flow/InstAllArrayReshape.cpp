@@ -4,7 +4,6 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/PaintCopy.h"
 #include "platform/Archive.h"
 #include "primitives/flow/ArrayCopyAside.h"
 
@@ -230,19 +229,19 @@ bool CInstAllArrayRotate::IsInputLinked(int)
 
 bool CInstAllArrayRotate::AnswersAt(int32_t passId, int index)
 {
-    if (m_recomputeOnRequest.load(std::memory_order_acquire))
-    {
-        // A paint holds the drawing mutex, after the audio mutex that the computation puts its
-        // result in place under, and never computes what a trigger would.
-        if (IsPaintingFor(GetSynth()))
-        {
-            if (!m_recomputeHandedOver.exchange(true, std::memory_order_acq_rel))
-                m_handOver.HandOver(*this, kRecomputeForPaint);
-        }
-        else if (m_recomputeOnRequest.exchange(false, std::memory_order_acq_rel))
-            L2R_TriggerId(passId, 2);
-    }
+    if (m_recomputeOnRequest.load(std::memory_order_acquire) &&
+        m_recomputeOnRequest.exchange(false, std::memory_order_acq_rel))
+        L2R_TriggerId(passId, 2);
     return index == 0;
+}
+
+void CInstAllArrayRotate::OnPaintRequest()
+{
+    // The computation puts its result in place under the audio mutex, which comes before the
+    // drawing mutex the paint holds, and a paint never computes what a trigger would.
+    if (m_recomputeOnRequest.load(std::memory_order_acquire) &&
+        !m_recomputeHandedOver.exchange(true, std::memory_order_acq_rel))
+        m_handOver.HandOver(*this, kRecomputeForPaint);
 }
 
 void CInstAllArrayRotate::L2R_TriggerId(int32_t passId, int index)

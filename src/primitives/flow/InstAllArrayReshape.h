@@ -70,6 +70,7 @@ public:
 
 protected:
     bool AnswersAt(int32_t passId, int index) override;
+    void OnPaintRequest() override;
 
 private:
     // The trigger the GUI thread gets for a paint's first request; no connector has its index.

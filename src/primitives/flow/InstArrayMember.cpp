@@ -159,8 +159,11 @@ bool CInstStoredArray::AnswersAt(int32_t, int index)
 template <typename A> A* CInstStoredArray::StoredAnswer(int32_t passId, int index)
 {
     if (IsPaintingFor(GetSynth()))
+    {
+        OnPaintRequest();
         return index == ArrayOutput() ? ArrayAnswer<A>([this] { return m_array.Get<A>(); })
                                       : nullptr;
+    }
     CRequestLock lock(GetSynth());
     if (!AnswersAt(passId, index))
         return nullptr;
@@ -190,9 +193,12 @@ CInst::PointArray* CInstStoredArray::R2L_GetPointArray(int32_t passId, int index
 std::string CInstStoredArray::R2L_GetString(int32_t passId, int index)
 {
     if (IsPaintingFor(GetSynth()))
+    {
+        OnPaintRequest();
         return index == ArrayOutput() || m_textOnEveryOutput
                    ? m_paintedText.Read(GetSynth(), [this] { return m_array.Text(); })
                    : std::string();
+    }
     CRequestLock lock(GetSynth());
     if (!AnswersAt(passId, index) && !m_textOnEveryOutput)
         return std::string();

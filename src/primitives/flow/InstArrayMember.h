@@ -107,6 +107,9 @@ protected:
     // Whether a request answers at the output, under the audio mutex; a rotate loaded from an
     // old stream computes here on its first request. Paints do not ask.
     virtual bool AnswersAt(int32_t passId, int index);
+    // A paint's request, which computes nothing: nothing by default; a rotate loaded from an old
+    // stream hands its first computation to the GUI thread here.
+    virtual void OnPaintRequest() {}
     // The calling thread's answer of the array that live() gives (ThreadArrayAnswer).
     template <typename A, typename Live> A* ArrayAnswer(const Live& live)
     {
