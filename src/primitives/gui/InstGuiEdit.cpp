@@ -74,7 +74,7 @@ void CInstGuiEdit::L2R_TriggerId(int32_t passId, int index)
         m_textPassId = passId;
         SetText(InputString(*this, 5, passId));
     }
-    else if (index == 7)
+    else if (index == 7 && !m_handOver.Defer(*this, index))
     {
         StartEditing(passId);
     }

@@ -5,6 +5,7 @@
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/widgets/EditorOwner.h"
+#include "engine/GuiThreadHandOver.h"
 #include "primitives/gui/InstViewAreaControl.h"
 
 #include <atomic>
@@ -62,4 +63,7 @@ private:
     bool m_suppressChange = false;
     bool m_sendOnFinish = false;
     bool m_showText = true;
+    // The edit's window is the GUI thread's: a start of editing triggered on another thread
+    // reaches it there.
+    CGuiThreadHandOver m_handOver;
 };

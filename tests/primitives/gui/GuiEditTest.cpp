@@ -5,12 +5,16 @@
 #include "EditFieldPicture.h"
 #include "ViewWindowBench.h"
 
+#include "engine/TimedEventScheduler.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/EditControl.h"
 #include "platform/ui/WindowMessages.h"
 #include "primitives/gui/InstGuiEdit.h"
 #include "primitives/gui/draw/TextDrawing.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace gui_edit_test
 {
@@ -125,7 +129,22 @@ TEST_F(GuiEdit, APressOutsideTheAreaOpensNothing)
 
 TEST_F(GuiEdit, TheTriggerInputStartsEditing)
 {
-    edit->L2R_TriggerId(edit->NewPassId(), 7);
+    TriggerAsGuiThread(edit, 7);
+    EXPECT_TRUE(edit->GetEdit().Exists());
+}
+
+// The edit's window is the GUI thread's: a trigger of a thread without the GUI lock (a host's
+// parameter on its audio thread, which holds the audio mutex) never takes the GUI lock, and the
+// GUI thread's next pass starts editing.
+TEST_F(GuiEdit, ATriggerOfAnotherThreadStartsEditingAtTheGuiThreadsNextPass)
+{
+    std::thread other([this] { edit->L2R_TriggerId(edit->NewPassId(), 7); });
+    other.join();
+    EXPECT_FALSE(edit->GetEdit().Exists());
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
     EXPECT_TRUE(edit->GetEdit().Exists());
 }
 
