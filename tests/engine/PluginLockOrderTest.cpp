@@ -1,6 +1,6 @@
 // The lock order where paints and the host's audio thread meet the schematic's components: a
-// paint that asks a Select or an L switch for its value answers from the inputs into a value of
-// its own and never takes the audio mutex (which comes before the drawing mutex it holds); a
+// paint that asks a Select or an L switch for its value only tries the audio mutex (which comes
+// before the drawing mutex it holds) and answers the value it took before while it is busy; a
 // program switch or a preset table read that a host parameter fires on the host's audio thread,
 // which holds the audio mutex for the value, never takes the device mutex (which comes before
 // it).
@@ -30,6 +30,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 using namespace platform::vst;
 using namespace host_parameter;
@@ -70,7 +71,7 @@ std::vector<uint8_t> BuildSwitchPlotsSchematic()
     return schematic.Save();
 }
 
-TEST_F(PluginLockOrder, APaintOfASelectOrAnLSwitchNeverTakesTheAudioMutex)
+TEST_F(PluginLockOrder, APaintOfASelectOrAnLSwitchNeverWaitsForTheAudioMutex)
 {
     Open(BuildSwitchPlotsSchematic(), true);
     auto* select = Find<CInstAllSelect>();
@@ -83,23 +84,21 @@ TEST_F(PluginLockOrder, APaintOfASelectOrAnLSwitchNeverTakesTheAudioMutex)
     EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(), [&] { window->RedrawAll(false); }))
         << "the paint waited for the audio mutex";
 
-    // A paint's request answers the chosen input's value, into a value of the paint's own: the
-    // held value, which triggers change under the audio mutex, stays as it was.
-    float selected = 0.0f, last = 0.0f;
-    EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(),
-                                  [&]
-                                  {
-                                      std::lock_guard drawing(Engine().m_redrawMutex);
-                                      selected = select->R2L_GetFloat(select->NewPassId(), 0);
-                                      last = lswitch->R2L_GetFloat(lswitch->NewPassId(), 0);
-                                  }));
-    EXPECT_FLOAT_EQ(selected, 0.75f);
-    EXPECT_FLOAT_EQ(last, 0.5f);
-    EXPECT_EQ(select->m_cell.index(), 0u);
-    EXPECT_EQ(lswitch->m_cell.index(), 0u);
-    // Any other thread's request takes the value under the audio mutex, as before.
+    // A paint's request answers the chosen input's value while the mutex is free, and the value
+    // it answered before while a block holds it.
+    const auto paintRequests = [&]
+    {
+        std::lock_guard drawing(Engine().m_redrawMutex);
+        return std::pair{select->R2L_GetFloat(select->NewPassId(), 0),
+                         lswitch->R2L_GetFloat(lswitch->NewPassId(), 0)};
+    };
+    EXPECT_EQ(paintRequests(), (std::pair{0.75f, 0.5f}));
+    std::pair<float, float> busy;
+    EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(), [&] { busy = paintRequests(); }))
+        << "the paint's request waited for the audio mutex";
+    EXPECT_EQ(busy, (std::pair{0.75f, 0.5f}));
+    // Any other thread's request takes the value under the audio mutex.
     EXPECT_FLOAT_EQ(select->R2L_GetFloat(select->NewPassId(), 0), 0.75f);
-    EXPECT_FLOAT_EQ(std::get<float>(select->m_cell), 0.75f);
 }
 
 // What a host parameter set on the audio thread starts: a program switch of a preset manager
