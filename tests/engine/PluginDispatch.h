@@ -21,6 +21,25 @@ inline intptr_t Dispatch(platform::vst::AEffect* effect, int32_t opcode, int32_t
     return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
 }
 
+// Hands the instance one MIDI event of the host, at the offset in the next block, through
+// processEvents on the calling thread.
+inline void SendHostMidi(platform::vst::AEffect* effect, uint8_t status, uint8_t data1,
+                         uint8_t data2, int32_t offset = 0)
+{
+    platform::vst::VstMidiEvent event{};
+    event.type = platform::vst::kVstMidiType;
+    event.byteSize = int32_t(sizeof(event));
+    event.deltaFrames = offset;
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(data1);
+    event.midiData[2] = char(data2);
+    intptr_t storage[3] = {};
+    auto* events = reinterpret_cast<platform::vst::VstEvents*>(storage);
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<platform::vst::VstEvent*>(&event);
+    Dispatch(effect, platform::vst::effProcessEvents, 0, 0, events);
+}
+
 // Closes the instance, when there is one, then resets the application that a stored schematic
 // started, the entry and the process state.
 inline void CloseInstanceAndApplication(platform::vst::AEffect*& effect)

@@ -124,17 +124,7 @@ protected:
     // The host hands a note on the filter's channel to the plug-in.
     void SendNote(int32_t note)
     {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = int32_t(sizeof(event));
-        event.midiData[0] = char(0x90 | (kChannel - 1));
-        event.midiData[1] = char(note);
-        event.midiData[2] = 100;
-        intptr_t storage[3] = {};
-        auto* events = reinterpret_cast<VstEvents*>(storage);
-        events->numEvents = 1;
-        events->events[0] = reinterpret_cast<VstEvent*>(&event);
-        Dispatch(m_effect, effProcessEvents, 0, 0, events);
+        SendHostMidi(m_effect, uint8_t(0x90 | (kChannel - 1)), uint8_t(note), 100);
     }
 
     void RenderBlock()

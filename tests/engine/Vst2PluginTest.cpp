@@ -1,3 +1,4 @@
+#include "PluginDispatch.h"
 #include "PluginFixture.h"
 
 #include "asm/WaveTables.h"
@@ -1104,19 +1105,7 @@ TEST_F(Vst2PluginTest, HostMidiFromTheUserInterfaceThreadWhileBlocksRenderAllArr
     m_host.giveTimeInfo = false;
     constexpr int kNotes = 1000;
     auto send = [effect](int status, int data1, int32_t offset)
-    {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.deltaFrames = offset;
-        event.midiData[0] = char(status);
-        event.midiData[1] = char(data1);
-        event.midiData[2] = 100;
-        intptr_t storage[3] = {};
-        auto* events = reinterpret_cast<VstEvents*>(storage);
-        events->numEvents = 1;
-        events->events[0] = reinterpret_cast<VstEvent*>(&event);
-        effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
-    };
+    { SendHostMidi(effect, uint8_t(status), uint8_t(data1), 100, offset); };
     float left[16] = {}, right[16] = {};
     float* buffers[] = {left, right};
     effect->processReplacing(effect, buffers, buffers, 16);

@@ -8,6 +8,7 @@
 #include "SchematicBuilder.h"
 #include "ScriptComponentFixture.h"
 #include "dsp/InstStreamCode.h"
+#include "engine/HostParameterTriggers.h"
 #include "engine/PluginDispatch.h"
 #include "engine/Preferences.h"
 #include "engine/ScopedUserFolders.h"
@@ -45,21 +46,15 @@ using namespace platform::vst;
 namespace
 {
 
+using host_parameter::AddEdit;
+using host_parameter::RenderBlock;
+
 constexpr int kFirstNote = 60;
 constexpr int kTriggerOutputs = 3;
 // Linked to nothing: fired until it shows, so that the script's code has been read (WarmUp).
 constexpr int kWarmUpOutput = kTriggerOutputs - 1;
-constexpr int32_t kBlock = 64;
 // Blocks a test renders at most for a note to reach the script and its sends to run.
 constexpr int kMostBlocks = 2000;
-
-inline CInst* AddEdit(SchematicBuilder& schematic, int16_t typeId, float x, float y,
-                      const std::string& text)
-{
-    auto* edit = static_cast<CInstAllEdit*>(schematic.Add(typeId, x, y));
-    edit->SetDisplayText(text);
-    return edit;
-}
 
 // Host MIDI -> the script; the host audio output and its sound. Answers the script, whose Int
 // output k fires with the value 1 for note kFirstNote + k, and whose console shows "k" then.
@@ -94,26 +89,7 @@ inline CInst* AddAudioThreadTriggers(SchematicBuilder& schematic, float y)
 // The host hands a note on of channel 1 to the plug-in for the start of the next block.
 inline void SendNote(platform::vst::AEffect* effect, int note)
 {
-    using namespace platform::vst;
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = int32_t(sizeof(event));
-    event.midiData[0] = char(0x90);
-    event.midiData[1] = char(note);
-    event.midiData[2] = 100;
-    intptr_t storage[3] = {};
-    auto* events = reinterpret_cast<VstEvents*>(storage);
-    events->numEvents = 1;
-    events->events[0] = reinterpret_cast<VstEvent*>(&event);
-    Dispatch(effect, effProcessEvents, 0, 0, events);
-}
-
-// One block of kBlock samples, rendered on the calling thread.
-inline void RenderBlock(platform::vst::AEffect* effect)
-{
-    float left[kBlock] = {}, right[kBlock] = {};
-    float* outputs[] = {left, right};
-    effect->processReplacing(effect, nullptr, outputs, kBlock);
+    SendHostMidi(effect, 0x90, uint8_t(note), 100);
 }
 
 // The host sends notes kFirstNote + k for each k in order, and renders blocks on the calling
