@@ -83,7 +83,10 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
 
 bool CHostBlockRenderer::DeliverAtOnce(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    if (offset > 0 || !m_handedOver.LooksEmpty() || !m_startClear.load(std::memory_order_acquire))
+    // An event handed over earlier counts until it waits among the audio thread's own, which
+    // m_startClear then tells of.
+    if (offset > 0 || m_handedOverWaiting.load(std::memory_order_acquire) != 0 ||
+        !m_startClear.load(std::memory_order_acquire))
         return false;
     Deliver(MakeEvent(offset, status, data1, data2));
     return true;
@@ -92,7 +95,11 @@ bool CHostBlockRenderer::DeliverAtOnce(int32_t offset, uint8_t status, uint8_t d
 bool CHostBlockRenderer::HandOverHostMidi(int32_t offset, uint8_t status, uint8_t data1,
                                           uint8_t data2)
 {
-    return m_handedOver.Push(MakeEvent(offset, status, data1, data2));
+    m_handedOverWaiting.fetch_add(1, std::memory_order_acq_rel);
+    if (m_handedOver.Push(MakeEvent(offset, status, data1, data2)))
+        return true;
+    m_handedOverWaiting.fetch_sub(1, std::memory_order_acq_rel);
+    return false;
 }
 
 void CHostBlockRenderer::TakeHandedOverMidi(bool engineFree)
@@ -104,6 +111,7 @@ void CHostBlockRenderer::TakeHandedOverMidi(bool engineFree)
         if (!m_handedOver.Pop(event))
             return;
         AddHostMidi(event.offset, event.bytes[0], event.bytes[1], event.bytes[2], engineFree);
+        m_handedOverWaiting.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 

@@ -116,6 +116,9 @@ private:
     std::atomic<bool> m_startClear{true};
     // The events of other threads, for the audio thread.
     platform::BoundedQueue<PendingHostMidi, kHandedOverRoom> m_handedOver;
+    // Events of other threads pushed or being pushed and not yet among the audio thread's own: an
+    // event due at once never goes ahead of them.
+    std::atomic<uint32_t> m_handedOverWaiting{0};
     std::atomic<int32_t> m_hostInputs{0};
     // Channels of kCatchUpRoom samples: the skipped inputs, then the discarded outputs.
     std::vector<std::unique_ptr<float[]>> m_catchUpInputs;
