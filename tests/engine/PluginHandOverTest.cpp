@@ -31,7 +31,7 @@
 using namespace platform::vst;
 using namespace host_parameter;
 
-namespace
+namespace plugin_hand_over
 {
 
 using PluginHandOver = StoredPluginTest;
@@ -124,4 +124,4 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CInst& component) { component.L2R_TriggerId(component.NewPassId(), 2); }}),
     [](const ::testing::TestParamInfo<GuiWorkCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace plugin_hand_over

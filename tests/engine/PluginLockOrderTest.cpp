@@ -35,7 +35,7 @@
 using namespace platform::vst;
 using namespace host_parameter;
 
-namespace
+namespace plugin_lock_order
 {
 
 constexpr int kPlotValuesInput = 3;
@@ -171,4 +171,4 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](CInstPresetManager*) { return true; }}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace plugin_lock_order
