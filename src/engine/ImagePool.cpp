@@ -117,6 +117,46 @@ CImagePoolItem* CImagePool::AddFile(const std::string& path)
     return Add(std::make_unique<CImagePoolItem>(path));
 }
 
+PooledPictures CImagePool::Pictures() const
+{
+    PooledPictures pictures;
+    pictures.reserve(m_items.size());
+    for (const auto& item : m_items)
+        pictures.push_back(item->m_display);
+    return pictures;
+}
+
+bool CImagePool::HasOtherOfSize(const PooledPictures& pictures, int32_t width, int32_t height) const
+{
+    for (const auto& item : m_items)
+    {
+        const platform::Bitmap* display = item->m_display.get();
+        if (display == nullptr || display->GetWidth() != width || display->GetHeight() != height)
+            continue;
+        if (std::none_of(pictures.begin(), pictures.end(),
+                         [display](const auto& picture) { return picture.get() == display; }))
+            return true;
+    }
+    return false;
+}
+
+CImagePoolItem* CImagePool::AddCompared(std::unique_ptr<CImagePoolItem>& item,
+                                        const platform::Bitmap* equal)
+{
+    if (!item)
+        return nullptr;
+    if (equal != nullptr)
+        for (const auto& pooled : m_items)
+            if (pooled->m_display.get() == equal)
+            {
+                ++pooled->m_refCount;
+                return pooled.get();
+            }
+    m_items.push_back(std::move(item));
+    ++m_items.back()->m_refCount;
+    return m_items.back().get();
+}
+
 CImagePoolItem* CImagePool::GetAt(int32_t index)
 {
     if (index < 0 || index >= GetCount())
@@ -149,7 +189,15 @@ int32_t CImagePool::IndexOfBitmap(const platform::Bitmap* bitmap) const
     return -1;
 }
 
-bool CImagePool::Release(CImagePoolItem* item)
+int32_t IndexOfPicture(const PooledPictures& pictures, const platform::Bitmap* bitmap)
+{
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (BitmapsEqual(pictures[i].get(), bitmap))
+            return int32_t(i);
+    return -1;
+}
+
+bool CImagePool::Release(CImagePoolItem* item, std::unique_ptr<CImagePoolItem>* removed)
 {
     auto found = std::find_if(m_items.begin(), m_items.end(),
                               [item](const auto& pooled) { return pooled.get() == item; });
@@ -158,7 +206,11 @@ bool CImagePool::Release(CImagePoolItem* item)
     if (--item->m_refCount > 0)
         return false;
     if (IsExportedRunMode())
+    {
+        if (removed != nullptr)
+            *removed = std::move(*found);
         m_items.erase(found);
+    }
     return true;
 }
 

@@ -40,6 +40,15 @@ public:
     std::shared_ptr<platform::Bitmap> m_display;
 };
 
+// The pictures of a pool by position.
+using PooledPictures = std::vector<std::shared_ptr<platform::Bitmap>>;
+
+// The position of the first picture equal to the bitmap; -1 when none. Pictures of another
+// size cost nothing; each of the same size a comparison of every pixel, which for a large
+// picture is too slow for a pass: a picture read outside the pass is compared there with the
+// pool's pictures as they were (Pictures), and put in place with AddCompared.
+int32_t IndexOfPicture(const PooledPictures& pictures, const platform::Bitmap* bitmap);
+
 class CImagePool
 {
 public:
@@ -56,6 +65,17 @@ public:
     CImagePoolItem* AddBitmap(std::unique_ptr<platform::Bitmap>& bitmap);
     // Add of an item read from the file; null when the file does not exist.
     CImagePoolItem* AddFile(const std::string& path);
+    // The display pictures by position, each shared with its item.
+    PooledPictures Pictures() const;
+    // Whether an item pooled now, with a picture of that size, is none of the pictures: a
+    // comparison made against them does not answer for it.
+    bool HasOtherOfSize(const PooledPictures& pictures, int32_t width, int32_t height) const;
+    // Add of an item compared outside: the pooled item whose display picture is `equal`, the
+    // caller keeping the given item, or else the given item (taken); one reference more. No
+    // pixel is compared: `equal` is null, or a picture of Pictures() that IndexOfPicture found
+    // equal, and every item of the item's size pooled now was among those pictures.
+    CImagePoolItem* AddCompared(std::unique_ptr<CImagePoolItem>& item,
+                                const platform::Bitmap* equal);
 
     // The item at the position with one more reference; null when out of range.
     CImagePoolItem* GetAt(int32_t index);
@@ -70,8 +90,9 @@ public:
     int32_t GetSecondaryCount() const { return int32_t(m_removed.size()); }
 
     // Takes one reference away; true when it was the last. In run mode 0 the item then stays
-    // pooled until Compact; in the exported run modes it is removed and deleted.
-    bool Release(CImagePoolItem* item);
+    // pooled until Compact; in the exported run modes it is removed and deleted, or, when
+    // `removed` is given, handed to the caller there (to be freed outside the pass).
+    bool Release(CImagePoolItem* item, std::unique_ptr<CImagePoolItem>* removed = nullptr);
     // Takes every item without references out of the pool, deleting them when deleteItems is
     // set; otherwise the pool keeps them aside, alive for their holders, until
     // ClearSecondaryList or Clear.

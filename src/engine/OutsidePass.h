@@ -69,6 +69,20 @@ private:
     const CSynth* m_previous;
 };
 
+// Lets a large value (a picture, a frame) go after the pass, on the GUI thread holding no lock;
+// at once for a component that does its slow work at once.
+template <typename T> void FreeOutsidePass(const CSynth* engine, std::unique_ptr<T> value)
+{
+    if (!value || SlowWorkRunsAtOnce(engine))
+        return;
+    platform::GuiThread::Get().PostOutsidePass(
+        [held = std::shared_ptr<T>(std::move(value))]() mutable
+        {
+            const CSlowStep slow("free");
+            held.reset();
+        });
+}
+
 template <typename Input, typename Result> class COutsidePassWork
 {
 public:
@@ -109,6 +123,36 @@ public:
             return;
         m_state->running = true;
         Launch(m_state);
+    }
+
+    // Request; for a component that does its slow work at once (SlowWorkRunsAtOnce), the work
+    // and its delivery now, on the calling thread.
+    void RequestOrRunAtOnce(const CSynth* engine, Input input)
+    {
+        if (!SlowWorkRunsAtOnce(engine))
+        {
+            Request(std::move(input));
+            return;
+        }
+        Result result = m_state->work(input);
+        m_state->deliver(result);
+    }
+
+    // For a delivery that finds its result must be worked on again (what it was computed
+    // against changed meanwhile): the input waits for the work unless a newer request waits
+    // already, which then replaces it. Answers whether it waits.
+    bool RequestUnlessWaiting(Input input)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->waiting)
+            return false;
+        m_state->waiting = std::move(input);
+        if (!m_state->running)
+        {
+            m_state->running = true;
+            Launch(m_state);
+        }
+        return true;
     }
 
     // Work asked for runs also when the component has gone meanwhile (a file that must be
@@ -168,8 +212,19 @@ private:
                     }
                 }
                 platform::GuiThread::Get().Post(
-                    [state, result]
+                    [state, result]() mutable
                     {
+                        // What the delivery leaves of the result (a picture it did not take, a
+                        // frame) is freed after the pass too.
+                        struct FreeOutside
+                        {
+                            std::shared_ptr<Result>& result;
+                            ~FreeOutside()
+                            {
+                                platform::GuiThread::Get().PostOutsidePass(
+                                    [kept = std::move(result)]() mutable { kept.reset(); });
+                            }
+                        } freeOutside{result};
                         std::optional<platform::GuiPassScope> pass;
                         if (state->deliverInPass)
                             pass.emplace();

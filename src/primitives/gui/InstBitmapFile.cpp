@@ -30,7 +30,7 @@ std::unique_ptr<CImagePoolItem> MakeItem(std::unique_ptr<platform::Bitmap> pictu
 }
 
 // Outside every pass: the picture of the file, null when there is none.
-std::unique_ptr<CImagePoolItem> ReadPictureFile(std::string& path)
+std::unique_ptr<CImagePoolItem> ReadPictureFile(const std::string& path)
 {
     const CSlowStep slow("bitmap file");
     if (!FileExists(path))
@@ -43,10 +43,21 @@ std::unique_ptr<CImagePoolItem> ReadPictureFile(std::string& path)
 
 } // namespace
 
+CInstBitmapFile::PictureLoad CInstBitmapFile::ReadAndCompare(PictureLoad& load)
+{
+    if (!load.item)
+        load.item = ReadPictureFile(load.path);
+    if (load.item)
+    {
+        const CSlowStep slow("picture comparison");
+        load.equal = IndexOfPicture(load.pooled, load.item->m_display.get());
+    }
+    return std::move(load);
+}
+
 CInstBitmapFile::CInstBitmapFile(int16_t typeId, CInstCustom* parent, platform::PointF position)
     : CInstProperty(typeId, parent, position),
-      m_fileLoad(&ReadPictureFile,
-                 [this](std::unique_ptr<CImagePoolItem>& item) { TakeLoadedItem(item); })
+      m_fileLoad(&ReadAndCompare, [this](PictureLoad& load) { TakeLoadedItem(load); })
 {
     AddToModuleAttachList();
 }
@@ -76,7 +87,12 @@ CImagePool& CInstBitmapFile::Pool()
 void CInstBitmapFile::ReleaseItem()
 {
     if (m_item != nullptr)
-        Pool().Release(m_item);
+    {
+        // The last holder's picture is freed after the pass.
+        std::unique_ptr<CImagePoolItem> removed;
+        Pool().Release(m_item, &removed);
+        FreeOutsidePass(GetSynth(), std::move(removed));
+    }
     m_item = nullptr;
 }
 
@@ -245,8 +261,9 @@ void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
             LoadPictureFile(InputString(*this, 0, passId));
         else
         {
-            // The picture goes out, and the property control follows, when it is read.
-            m_fileLoad.Request(InputString(*this, 0, passId));
+            // The picture goes out, and the property control follows, when it is read and
+            // compared with the pool's pictures.
+            m_fileLoad.Request({InputString(*this, 0, passId), nullptr, Pool().Pictures()});
             return;
         }
         break;
@@ -277,12 +294,23 @@ void CInstBitmapFile::UpdatePropertyItem()
         m_propertyItem->L2R_TriggerId(NewPassId(), 0);
 }
 
-void CInstBitmapFile::TakeLoadedItem(std::unique_ptr<CImagePoolItem>& item)
+void CInstBitmapFile::TakeLoadedItem(PictureLoad& load)
 {
-    ReleaseItem();
-    if (item)
+    CImagePool& pool = Pool();
+    if (load.item && pool.HasOtherOfSize(load.pooled, load.item->m_width, load.item->m_height))
     {
-        m_item = Pool().Add(std::move(item));
+        // A picture of its size was pooled since: the comparison runs again, unless a newer
+        // load waits, which replaces this one.
+        load.pooled = pool.Pictures();
+        load.equal = -1;
+        m_fileLoad.RequestUnlessWaiting(std::move(load));
+        return;
+    }
+    ReleaseItem();
+    if (load.item)
+    {
+        m_item = pool.AddCompared(load.item, load.equal >= 0 ? load.pooled[size_t(load.equal)].get()
+                                                             : nullptr);
         TriggerOutputs();
     }
     UpdatePropertyItem();

@@ -5,15 +5,13 @@
 // stores the picture's pool index, or the picture itself as PNG.
 
 #include "engine/GuiThreadHandOver.h"
+#include "engine/ImagePool.h"
 #include "engine/OutsidePass.h"
 #include "graph/InstProperty.h"
 #include "graph/RequestLock.h"
 
 #include <memory>
 #include <string>
-
-class CImagePool;
-class CImagePoolItem;
 
 class CInstBitmapFile : public CInstProperty
 {
@@ -51,9 +49,11 @@ public:
     // Output 1 the width, output 2 the height; 0 without a picture.
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // Input 1 loads the file named by input 0, input 2 pastes the clipboard's picture,
-    // input 3 clears. The file is read and decoded outside the pass (on the GUI thread after
-    // it, holding no lock), and the picture goes out in a later pass; a trigger of a thread
-    // without the GUI lock (the audio thread) is handed to the GUI thread first.
+    // input 3 clears. The file is read and decoded, and the picture compared with the pool's
+    // pictures, outside the pass (on the GUI thread after it, holding no lock), and the
+    // picture goes out in a later pass; a trigger of a thread without the GUI lock (the audio
+    // thread) is handed to the GUI thread first. A picture the pool lets go is freed after the
+    // pass.
     void L2R_TriggerId(int32_t passId, int index) override;
 
     CImagePoolItem* GetItem() const { return m_item; }
@@ -68,8 +68,18 @@ private:
     void RememberIndex();
     void TakeRememberedItem();
     void TriggerOutputs();
-    // Puts a picture read outside the pass in place; null when the file was no picture.
-    void TakeLoadedItem(std::unique_ptr<CImagePoolItem>& item);
+    // A file's picture read outside the pass (null when the file was no picture), and the
+    // position of the equal picture among the pool's pictures when the load was asked for.
+    struct PictureLoad
+    {
+        std::string path;
+        std::unique_ptr<CImagePoolItem> item;
+        PooledPictures pooled;
+        int32_t equal = -1;
+    };
+    static PictureLoad ReadAndCompare(PictureLoad& load);
+    // Puts a picture read outside the pass in place.
+    void TakeLoadedItem(PictureLoad& load);
     // The property control shows the picture in place.
     void UpdatePropertyItem();
 
@@ -84,6 +94,6 @@ private:
     // A file's load and the clipboard are the GUI thread's: a trigger of another thread reaches
     // them there.
     CGuiThreadHandOver m_handOver;
-    // Reads and decodes a file outside every pass.
-    COutsidePassWork<std::string, std::unique_ptr<CImagePoolItem>> m_fileLoad;
+    // Reads, decodes and compares a file's picture outside every pass.
+    COutsidePassWork<PictureLoad, PictureLoad> m_fileLoad;
 };

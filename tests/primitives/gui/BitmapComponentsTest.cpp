@@ -627,6 +627,67 @@ TEST_F(BitmapFile, ThePictureIsReadOutsideEveryPassAndGoesOutInALaterOne)
     }
 }
 
+// A picture read after the pass is compared with the pool's pictures there too: the pass that
+// puts it in place compares no pixel, and an equal picture is pooled once. Two loads of one
+// file asked for in one pass compare again when the first is pooled, and share it.
+TEST_F(BitmapFile, ThePictureIsComparedWithThePoolOutsideThePassAndPooledOnce)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    auto* first = Add<CInstBitmapFile>();
+    auto* second = Add<CInstBitmapFile>();
+    auto* third = Add<CInstBitmapFile>();
+    for (CInst* file : {first, second, third})
+        DrawSource(file, 0, kCtString)->stringValue = path;
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        first->L2R_TriggerId(first->NewPassId(), 1);
+        second->L2R_TriggerId(second->NewPassId(), 1);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    ASSERT_NE(first->GetItem(), nullptr);
+    Trigger(third, 1);
+    LoadFile();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("picture comparison"));
+    EXPECT_GE(probe.Steps("picture comparison").size(), 4u);
+    EXPECT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
+    EXPECT_EQ(second->GetItem(), first->GetItem());
+    EXPECT_EQ(third->GetItem(), first->GetItem());
+    EXPECT_EQ(first->GetItem()->m_refCount, 3);
+}
+
+// In an exported plug-in the pool deletes a picture that its last holder lets go: the picture
+// is freed after the pass, with the audio mutex free.
+TEST_F(BitmapFile, APictureThePoolLetsGoIsFreedAfterThePass)
+{
+    struct ExportedRunMode
+    {
+        ExportedRunMode() { SetRunMode(2); }
+        ~ExportedRunMode() { SetRunMode(previous); }
+        const int previous = GetRunMode();
+    } exported;
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawSource(file, 0, kCtString)->stringValue = path;
+    Trigger(file, 1);
+    LoadFile();
+    ASSERT_NE(file->GetItem(), nullptr);
+    std::weak_ptr<platform::Bitmap> picture = file->GetItem()->m_display;
+    ScopedSlowStepProbe probe;
+    Trigger(file, 3);
+    EXPECT_EQ(schematic.synth.m_imagePool.GetCount(), 0);
+    EXPECT_FALSE(picture.expired());
+    PumpGui();
+    EXPECT_TRUE(picture.expired());
+    EXPECT_TRUE(probe.RanOutsideTheMutex("free"));
+}
+
 TEST_F(BitmapFile, PastesTheClipboardsPicture)
 {
     platform::EmptyClipboard();
