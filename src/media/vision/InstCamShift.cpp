@@ -37,7 +37,8 @@ int WholePixel(float value)
 } // namespace
 
 CInstCamShift::CInstCamShift(CInstCustom* parent, platform::PointF position)
-    : CInstOpenCVBase(kTypeId, parent, position)
+    : CInstOpenCVBase(kTypeId, parent, position), m_tracker(std::make_shared<CCamShiftTracker>()),
+      m_step(&RunStep, [this](StepResult& result) { TakeStep(result); })
 {
 }
 
@@ -55,6 +56,9 @@ void CInstCamShift::L2R_TriggerId(int32_t, int index)
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_tracking = false;
     }
+    // A step on its way finds the reset when it is back, and leaves the answers as they are.
+    ++m_resets;
+    m_learning = false;
     TriggerResults(NewPassId());
 }
 
@@ -80,43 +84,92 @@ void CInstCamShift::Step()
 {
     const int32_t passId = NewPassId();
     InputFrame frame = GetInputFrame(kCamShiftInFrame, passId);
-    if (frame.image != nullptr)
+    StepRequest request;
+    if (frame.image != nullptr && !m_tracking && !m_learning)
+        if (const platform::RectF* start = InputArea(*this, kCamShiftInStart, passId))
+            request.start = *start;
+    // Without a frame the answers go out as they are.
+    if (frame.image == nullptr)
     {
-        m_tracker.m_saturationMinimum = InputInt(*this, kCamShiftInSaturationMinimum, passId);
-        m_tracker.m_valueMinimum = InputInt(*this, kCamShiftInValueMinimum, passId);
-        try
+        TriggerResults(passId);
+        return;
+    }
+    request.follow = m_tracking || m_learning;
+    request.saturationMinimum = InputInt(*this, kCamShiftInSaturationMinimum, passId);
+    request.valueMinimum = InputInt(*this, kCamShiftInValueMinimum, passId);
+    request.frame = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
+    request.tracker = m_tracker;
+    request.resets = m_resets;
+    m_learning = m_learning || request.start.has_value();
+    if (SlowWorkRunsAtOnce(GetSynth()))
+    {
+        StepResult result = RunStep(request);
+        TakeStep(result);
+    }
+    else
+        m_step.Request(std::move(request));
+}
+
+CInstCamShift::StepResult CInstCamShift::RunStep(StepRequest& request)
+{
+    const CSlowStep slow("vision step");
+    StepResult result;
+    result.start = request.start;
+    result.resets = request.resets;
+    CCamShiftTracker& tracker = *request.tracker;
+    tracker.m_saturationMinimum = request.saturationMinimum;
+    tracker.m_valueMinimum = request.valueMinimum;
+    try
+    {
+        if (request.start)
+        {
+            const platform::RectF& start = *request.start;
+            tracker.StartTracking(request.frame,
+                                  {WholePixel(start.X), WholePixel(start.Y),
+                                   WholePixel(start.Width), WholePixel(start.Height)});
+        }
+        else if (request.follow)
+            result.box = tracker.Track(request.frame);
+    }
+    catch (const CVisionError& error)
+    {
+        result.error = error.what();
+    }
+    return result;
+}
+
+void CInstCamShift::TakeStep(const StepResult& result)
+{
+    if (result.resets == m_resets)
+    {
+        if (result.start)
+            m_learning = false;
+        if (result.error)
+            ReportOpenCvError(CVisionError(*result.error));
+        else
         {
             // The results are put in place under the audio mutex, which the audio thread holds
             // while it reads them.
-            if (!m_tracking)
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            if (result.start)
             {
-                if (const platform::RectF* start = InputArea(*this, kCamShiftInStart, passId))
-                {
-                    m_start = *start;
-                    m_tracker.StartTracking(*frame.image,
-                                            {WholePixel(start->X), WholePixel(start->Y),
-                                             WholePixel(start->Width), WholePixel(start->Height)});
-                    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-                    m_angle = 0;
-                    m_tracking = true;
-                    m_box = m_start;
-                }
+                m_start = *result.start;
+                m_angle = 0;
+                m_tracking = true;
+                m_box = m_start;
             }
-            else
+            else if (result.box)
             {
-                const CCamShiftTracker::Box box = m_tracker.Track(*frame.image);
-                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+                const CCamShiftTracker::Box& box = *result.box;
                 m_angle = box.angle;
                 m_box = {box.centreX - box.width / 2, box.centreY - box.height / 2, box.width,
                          box.height};
             }
         }
-        catch (const CVisionError& error)
-        {
-            ReportOpenCvError(error);
-        }
     }
-    TriggerResults(passId);
+    else if (result.error)
+        ReportOpenCvError(CVisionError(*result.error));
+    TriggerResults(NewPassId());
 }
 
 void CInstCamShift::TriggerResults(int32_t passId)

@@ -21,12 +21,9 @@ CInstOpenCVProcessor::OutsideStep CInstCannyEdge::PrepareOutsideStep(const CVisi
     const float first = InputFloat(*this, 1, stepPassId);
     const float second = InputFloat(*this, 2, stepPassId);
     const int aperture = ApertureOf(InputInt(*this, 3, stepPassId));
-    return [=](const CVisionImage& frame, CVisionImage& output)
-    { LoadedVisionLibrary().Canny(frame, output, first, second, aperture); };
-}
-
-bool CInstCannyEdge::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
-{
-    PrepareOutsideStep(input, stepPassId)(input, output);
-    return true;
+    return [=](const CVisionImage& frame, CVisionImage& output) -> StepResults
+    {
+        LoadedVisionLibrary().Canny(frame, output, first, second, aperture);
+        return {};
+    };
 }

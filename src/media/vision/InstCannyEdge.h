@@ -12,7 +12,6 @@ public:
     static constexpr int16_t kTypeId = 650;
     CInstCannyEdge(CInstCustom* parent, platform::PointF position);
 
-    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // The edge search runs outside every pass.
     OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
 

@@ -60,42 +60,61 @@ CInstColorDetect::ChannelRange CInstColorDetect::RangeOf(int channel, float lowe
     return {clamp(low), clamp(high)};
 }
 
-bool CInstColorDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+CInstOpenCVProcessor::OutsideStep CInstColorDetect::PrepareOutsideStep(const CVisionImage&,
+                                                                       int32_t stepPassId)
 {
-    int first[3], last[3];
-    int32_t minimumArea = 0;
+    struct Bounds
+    {
+        int first[3];
+        int last[3];
+        int32_t minimumArea;
+    } bounds{};
     {
         // The bounds are read, and the results written, under the audio mutex, which the
         // audio thread holds while it reads them.
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         const FloatArray* lower = InputFloatArray(*this, 1, stepPassId);
         const FloatArray* upper = InputFloatArray(*this, 2, stepPassId);
-        minimumArea = InputInt(*this, 3, stepPassId);
+        bounds.minimumArea = InputInt(*this, 3, stepPassId);
         if (lower == nullptr || upper == nullptr || lower->size() < 3 || upper->size() < 3)
         {
             m_count = 0;
             m_centreX = 0;
             m_centreY = 0;
-            return false;
+            return {};
         }
         for (int channel = 0; channel < 3; ++channel)
         {
             const ChannelRange range = RangeOf(channel, (*lower)[channel], (*upper)[channel]);
-            first[channel] = range.first;
-            last[channel] = range.last;
+            bounds.first[channel] = range.first;
+            bounds.last[channel] = range.last;
         }
     }
-    // The results change only once the library's work has succeeded: a step the library
-    // abandons leaves them as they were.
-    const IVisionLibrary::ColourRegions regions =
-        LoadedVisionLibrary().DetectColour(input, first, last, minimumArea, output);
-    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    m_box = {float(regions.box.x), float(regions.box.y), float(regions.box.width),
-             float(regions.box.height)};
-    m_count = regions.count;
-    m_centreX = regions.centreX;
-    m_centreY = regions.centreY;
-    return true;
+    // The results change only once the library's work has succeeded, in the later pass (the
+    // component is reached only there, while it lives): a step the library abandons leaves
+    // them as they were.
+    return [this, bounds](const CVisionImage& frame, CVisionImage& output) -> StepResults
+    {
+        const IVisionLibrary::ColourRegions regions = LoadedVisionLibrary().DetectColour(
+            frame, bounds.first, bounds.last, bounds.minimumArea, output);
+        return [this, regions]
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_box = {float(regions.box.x), float(regions.box.y), float(regions.box.width),
+                     float(regions.box.height)};
+            m_count = regions.count;
+            m_centreX = regions.centreX;
+            m_centreY = regions.centreY;
+            return true;
+        };
+    };
+}
+
+bool CInstColorDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+{
+    // Missing bounds: PrepareOutsideStep answers no step and the results are 0.
+    const OutsideStep step = PrepareOutsideStep(input, stepPassId);
+    return step && step(input, output)();
 }
 
 void CInstColorDetect::TriggerResults(int32_t stepPassId)

@@ -21,6 +21,8 @@ public:
     // Bounds missing or shorter than three values end the step with the count and centre at 0
     // and the output image as it was.
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
+    // The detection runs outside every pass; its results are put in place in the later pass.
+    OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
     // Outputs 1 to 4 in order.
     void TriggerResults(int32_t stepPassId) override;
 

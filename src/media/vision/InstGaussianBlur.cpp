@@ -27,14 +27,10 @@ CInstOpenCVProcessor::OutsideStep CInstGaussianBlur::PrepareOutsideStep(const CV
     const int kernelHeight = KernelSideOf(InputInt(*this, 2, stepPassId), input.GetHeight());
     const double sigmaX = SigmaOf(InputFloat(*this, 3, stepPassId));
     const double sigmaY = SigmaOf(InputFloat(*this, 4, stepPassId));
-    return [=](const CVisionImage& frame, CVisionImage& output) {
+    return [=](const CVisionImage& frame, CVisionImage& output) -> StepResults
+    {
         LoadedVisionLibrary().GaussianBlur(frame, output, kernelWidth, kernelHeight, sigmaX,
                                            sigmaY);
+        return {};
     };
-}
-
-bool CInstGaussianBlur::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
-{
-    PrepareOutsideStep(input, stepPassId)(input, output);
-    return true;
 }

@@ -12,7 +12,6 @@ public:
     static constexpr int16_t kTypeId = 595;
     CInstGaussianBlur(CInstCustom* parent, platform::PointF position);
 
-    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // The blur runs outside every pass: a kernel within the limits may take seconds.
     OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
 

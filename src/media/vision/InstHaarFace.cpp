@@ -27,7 +27,8 @@ enum HaarInput
 } // namespace
 
 CInstHaarFace::CInstHaarFace(CInstCustom* parent, platform::PointF position)
-    : CInstOpenCVBase(kTypeId, parent, position)
+    : CInstOpenCVBase(kTypeId, parent, position), m_cascade(std::make_shared<CascadeHolder>()),
+      m_detect(&RunDetection, [this](DetectResult& result) { TakeDetection(result); })
 {
 }
 
@@ -35,7 +36,7 @@ CInstHaarFace::~CInstHaarFace() = default;
 
 bool CInstHaarFace::HasCascade() const
 {
-    return m_cascade != nullptr;
+    return m_cascade->cascade != nullptr;
 }
 
 int CInstHaarFace::DetectionFlags(bool cannyPruning, bool biggestObject, bool roughSearch)
@@ -70,42 +71,63 @@ void CInstHaarFace::Detect()
     InputFrame frame = GetInputFrame(kHaarInFrame, passId);
     if (frame.image == nullptr)
         return;
-    const std::string path = NativePath(InputString(*this, kHaarInCascade, passId));
-    Detection detection;
-    detection.minimumSize = std::max(0, InputInt(*this, kHaarInMinimumSize, passId));
-    detection.flags = DetectionFlags(InputBoolean(*this, kHaarInCannyPruning, passId),
-                                     InputBoolean(*this, kHaarInBiggestObject, passId),
-                                     InputBoolean(*this, kHaarInRoughSearch, passId));
+    DetectRequest request;
+    request.path = NativePath(InputString(*this, kHaarInCascade, passId));
+    request.detection.minimumSize = std::max(0, InputInt(*this, kHaarInMinimumSize, passId));
+    request.detection.flags = DetectionFlags(InputBoolean(*this, kHaarInCannyPruning, passId),
+                                             InputBoolean(*this, kHaarInBiggestObject, passId),
+                                             InputBoolean(*this, kHaarInRoughSearch, passId));
+    request.library = GetVisionLibrary();
+    request.cascade = m_cascade;
+    request.frame = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        TakeDetection(RunDetection(request));
+    else
+        m_detect.Request(std::move(request));
+}
+
+CInstHaarFace::DetectResult CInstHaarFace::RunDetection(DetectRequest& request)
+{
+    const CSlowStep slow("vision step");
+    DetectResult result;
+    result.detection = request.detection;
     // A file of a kind the library cannot read is tried again at the next frame.
-    IVisionLibrary* library = GetVisionLibrary();
-    if (!m_cascade && library != nullptr)
-        m_cascade = library->LoadCascade(path);
-    int32_t count = 0;
-    platform::RectF box = m_box;
-    if (m_cascade)
+    std::unique_ptr<IVisionCascade>& cascade = request.cascade->cascade;
+    if (!cascade && request.library != nullptr)
+        cascade = request.library->LoadCascade(request.path);
+    if (!cascade)
+        return result;
+    try
     {
-        std::vector<VisionRect> objects;
-        try
-        {
-            objects = m_cascade->Detect(*frame.image, detection);
-        }
-        catch (const CVisionError& error)
-        {
-            ReportOpenCvError(error);
-            return;
-        }
-        count = int32_t(objects.size());
-        if (count > 0)
-            box = {float(objects[0].x), float(objects[0].y), float(objects[0].width),
-                   float(objects[0].height)};
+        const std::vector<VisionRect> objects = cascade->Detect(request.frame, request.detection);
+        result.count = int32_t(objects.size());
+        if (!objects.empty())
+            result.box = platform::RectF{float(objects[0].x), float(objects[0].y),
+                                         float(objects[0].width), float(objects[0].height)};
+    }
+    catch (const CVisionError& error)
+    {
+        result.error = error.what();
+    }
+    return result;
+}
+
+void CInstHaarFace::TakeDetection(const DetectResult& result)
+{
+    if (result.error)
+    {
+        ReportOpenCvError(CVisionError(*result.error));
+        return;
     }
     {
         // Under the audio mutex, which the audio thread holds while it reads the results.
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_detection = detection;
-        m_count = count;
-        m_box = box;
+        m_detection = result.detection;
+        m_count = result.count;
+        if (result.box)
+            m_box = *result.box;
     }
+    const int32_t passId = NewPassId();
     TriggerOutput(*this, 0, passId);
     TriggerOutput(*this, 1, passId);
 }

@@ -5,13 +5,19 @@
 //
 // Inputs: 0 Bitmap frame, 1 String cascade file, 2 Int minimum object size in pixels,
 // 3 Boolean Canny pruning, 4 Boolean biggest object only, 5 Boolean rough search.
-// Outputs: 0 Area first object (none when none is found), 1 Int number of objects. The GUI
-// thread's step puts the results in place under the audio mutex, and each thread but the audio
-// thread reads a box of its own.
+// Outputs: 0 Area first object (none when none is found), 1 Int number of objects. The cascade's
+// load and the detection run outside every pass, on a copy of the frame (on the GUI thread
+// after the pass, holding no lock); a later pass puts the results in place under the audio
+// mutex and triggers the outputs, and each thread but the audio thread reads a box of its own.
 
+#include "engine/OutsidePass.h"
 #include "graph/RequestLock.h"
 #include "media/vision/InstOpenCVBase.h"
 #include "media/vision/VisionLibrary.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 class CInstHaarFace : public CInstOpenCVBase
 {
@@ -32,11 +38,34 @@ public:
     bool HasCascade() const;
 
 private:
+    // The cascade, loaded and used by the detections alone, one at a time.
+    struct CascadeHolder
+    {
+        std::unique_ptr<IVisionCascade> cascade;
+    };
+    struct DetectRequest
+    {
+        CVisionImage frame;
+        std::string path;
+        Detection detection;
+        IVisionLibrary* library = nullptr;
+        std::shared_ptr<CascadeHolder> cascade;
+    };
+    struct DetectResult
+    {
+        Detection detection;
+        int32_t count = 0;
+        std::optional<platform::RectF> box;
+        std::optional<std::string> error;
+    };
     void Detect();
+    static DetectResult RunDetection(DetectRequest& request);
+    void TakeDetection(const DetectResult& result);
 
     platform::RectF m_box{0, 0, 0, 0};
     int32_t m_count = 0;
     CThreadAnswers<platform::RectF> m_boxes;
     Detection m_detection;
-    std::unique_ptr<IVisionCascade> m_cascade;
+    std::shared_ptr<CascadeHolder> m_cascade;
+    COutsidePassWork<DetectRequest, DetectResult> m_detect;
 };

@@ -37,7 +37,8 @@ CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF posit
 
 CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF position,
                                      const platform::IClock& clock)
-    : CInstOpenCVProcessor(kTypeId, parent, position), m_tracker(clock)
+    : CInstOpenCVProcessor(kTypeId, parent, position),
+      m_tracker(std::make_shared<CMotionHistoryTracker>(clock))
 {
 }
 
@@ -55,26 +56,42 @@ CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
     return &(**m_answers.Answer(GetSynth(), m_lists))[size_t(index - kMotionOutCentresX)];
 }
 
-bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+CInstOpenCVProcessor::OutsideStep CInstMotionDetect::PrepareOutsideStep(const CVisionImage&,
+                                                                        int32_t stepPassId)
 {
     auto floatOr = [&](int input, float fallback)
     { return IsInputConnected(*this, input) ? InputFloat(*this, input, stepPassId) : fallback; };
     const int threshold = IsInputConnected(*this, kMotionInThreshold)
                               ? InputInt(*this, kMotionInThreshold, stepPassId)
                               : 30;
-    m_tracker.m_duration = floatOr(kMotionInDuration, 1.0f);
-    m_tracker.m_minTimeDelta = floatOr(kMotionInMinTimeDelta, 0.05f);
-    m_tracker.m_maxTimeDelta = floatOr(kMotionInMaxTimeDelta, 0.5f);
-    m_tracker.Update(input, output, threshold);
-    auto lists =
-        std::make_shared<Lists>(Lists{m_tracker.m_centresX, m_tracker.m_centresY,
-                                      m_tracker.m_widths, m_tracker.m_heights, m_tracker.m_angles});
+    const double duration = floatOr(kMotionInDuration, 1.0f);
+    const double minTimeDelta = floatOr(kMotionInMinTimeDelta, 0.05f);
+    const double maxTimeDelta = floatOr(kMotionInMaxTimeDelta, 0.5f);
+    // The tracker goes with the work, one step at a time; the lists reach the component only in
+    // the later pass, while it lives.
+    return [this, tracker = m_tracker, threshold, duration, minTimeDelta,
+            maxTimeDelta](const CVisionImage& frame, CVisionImage& output) -> StepResults
     {
-        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_lists.swap(lists);
-        m_motionFound = !(*m_lists)[0].empty();
-    }
-    return true;
+        tracker->m_duration = duration;
+        tracker->m_minTimeDelta = minTimeDelta;
+        tracker->m_maxTimeDelta = maxTimeDelta;
+        tracker->Update(frame, output, threshold);
+        auto lists = std::make_shared<Lists>(Lists{tracker->m_centresX, tracker->m_centresY,
+                                                   tracker->m_widths, tracker->m_heights,
+                                                   tracker->m_angles});
+        return [this, lists]() mutable
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_lists.swap(lists);
+            m_motionFound = !(*m_lists)[0].empty();
+            return true;
+        };
+    };
+}
+
+bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+{
+    return PrepareOutsideStep(input, stepPassId)(input, output)();
 }
 
 void CInstMotionDetect::TriggerResults(int32_t stepPassId)

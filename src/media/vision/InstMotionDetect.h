@@ -26,13 +26,17 @@ public:
     bool R2L_GetBoolean(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
+    // The tracker's update runs outside every pass; its lists are put in place in the later
+    // pass.
+    OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;
     // Outputs 1 to 6 in order.
     void TriggerResults(int32_t stepPassId) override;
 
-    const CMotionHistoryTracker& GetTracker() const { return m_tracker; }
+    const CMotionHistoryTracker& GetTracker() const { return *m_tracker; }
 
 private:
-    CMotionHistoryTracker m_tracker;
+    // Updated by the steps only, outside the passes, one at a time.
+    std::shared_ptr<CMotionHistoryTracker> m_tracker;
     // What the outputs answer: the tracker's lists and flag of the last step, copied on the
     // GUI thread and put in place under the audio mutex, under which requests read them, so
     // that the audio thread never reads a list the step is refilling. Each thread but the audio

@@ -98,14 +98,18 @@ bool CInstOpenCVProcessor::RunStep(int32_t passId)
         return true;
     }
     const int32_t stepPassId = NewPassId();
-    if (!SlowWorkRunsAtOnce(GetSynth()))
-        if (OutsideStep step = PrepareOutsideStep(*frame.image, stepPassId))
+    if (OutsideStep step = PrepareOutsideStep(*frame.image, stepPassId))
+    {
+        if (SlowWorkRunsAtOnce(GetSynth()))
         {
-            CVisionImage copy = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
-            m_outsideStep.Request({std::move(copy), std::move(step)});
-            m_stepOutside = true;
-            return true;
+            COutsideStepResult result = RunStepOn(*frame.image, step);
+            return PutStepInPlace(result, stepPassId);
         }
+        CVisionImage copy = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
+        m_outsideStep.Request({std::move(copy), std::move(step)});
+        m_stepOutside = true;
+        return true;
+    }
     try
     {
         auto result =
@@ -127,16 +131,22 @@ CInstOpenCVProcessor::COutsideStepResult
 CInstOpenCVProcessor::RunOutsideStep(COutsideStepInput& input)
 {
     const CSlowStep slow("vision step");
+    return RunStepOn(input.frame, input.step);
+}
+
+CInstOpenCVProcessor::COutsideStepResult CInstOpenCVProcessor::RunStepOn(const CVisionImage& frame,
+                                                                         const OutsideStep& step)
+{
     COutsideStepResult result;
     try
     {
-        result.image =
-            std::make_unique<CVisionImage>(input.frame.GetWidth(), input.frame.GetHeight(), 4);
-        input.step(input.frame, *result.image);
+        result.image = std::make_unique<CVisionImage>(frame.GetWidth(), frame.GetHeight(), 4);
+        result.results = step(frame, *result.image);
     }
     catch (const CVisionError& error)
     {
         result.image.reset();
+        result.results = nullptr;
         result.error = error.what();
     }
     return result;
@@ -144,16 +154,24 @@ CInstOpenCVProcessor::RunOutsideStep(COutsideStepInput& input)
 
 void CInstOpenCVProcessor::TakeOutsideStep(COutsideStepResult& result)
 {
+    const int32_t passId = NewPassId();
+    if (PutStepInPlace(result, passId))
+        TriggerOutput(*this, 0, passId);
+}
+
+bool CInstOpenCVProcessor::PutStepInPlace(COutsideStepResult& result, int32_t stepPassId)
+{
     if (result.error)
     {
         // The step is abandoned: the outputs stay as they were.
         ReportOpenCvError(CVisionError(*result.error));
-        return;
+        return false;
     }
+    if (result.results && !result.results())
+        return true;
     SetOutputImage(std::move(result.image));
-    const int32_t passId = NewPassId();
-    TriggerResults(passId);
-    TriggerOutput(*this, 0, passId);
+    TriggerResults(stepPassId);
+    return true;
 }
 
 CInstOpenCVProcessor::OutsideStep CInstOpenCVProcessor::PrepareOutsideStep(const CVisionImage&,

@@ -11,11 +11,11 @@
 // the output in place at its request, kept for that thread until it asks again, and leaves a
 // step on demand to the component's next tick.
 //
-// A component whose library work takes a time that its parameters decide (a blur's kernel, an
-// edge search) answers that work in PrepareOutsideStep: the pass reads the parameters and
-// copies the frame, the work runs outside every pass (on the GUI thread after its pass,
-// holding no lock), and a later pass puts the output in place and triggers the outputs, output
-// 0 with a fresh pass id. Without an engine the step runs at once.
+// A component whose step is library work (a blur, an edge search, a colour or motion
+// detection) answers that work in PrepareOutsideStep: the pass reads the parameters and copies
+// the frame, the work runs outside every pass (on the GUI thread after its pass, holding no
+// lock), and a later pass puts the output and the step's results in place and triggers the
+// outputs, output 0 with a fresh pass id. Without an engine the step runs at once.
 //
 // A step writes a new image, which replaces the output image only when the step succeeds: a
 // library error abandons the step (outputs stay as they were) and is reported, and a frame of
@@ -59,10 +59,15 @@ public:
     // step's fresh one, for reading parameter inputs. False keeps the previous output image
     // and triggers nothing.
     virtual bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId);
+    // What a step's work puts in place in the later pass besides the output image, run only
+    // while the component lives: false keeps the output image as it was and triggers no
+    // result, as Apply's false. Empty: the output image alone.
+    using StepResults = std::function<bool()>;
     // The library work of a step, with the parameters read in the pass: it reads the frame and
     // writes the output (a zeroed four-channel image of the frame's size, which it may
-    // replace) and touches nothing of the component.
-    using OutsideStep = std::function<void(const CVisionImage& input, CVisionImage& output)>;
+    // replace), and touches nothing of the component but what it answers to run in the later
+    // pass.
+    using OutsideStep = std::function<StepResults(const CVisionImage& input, CVisionImage& output)>;
     // Reads the parameters with the step's pass id and answers the work to run outside every
     // pass; empty (the base) runs Apply in the pass.
     virtual OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId);
@@ -91,11 +96,16 @@ private:
     struct COutsideStepResult
     {
         std::unique_ptr<CVisionImage> image;
+        StepResults results;
         std::optional<std::string> error;
     };
     static COutsideStepResult RunOutsideStep(COutsideStepInput& input);
+    static COutsideStepResult RunStepOn(const CVisionImage& frame, const OutsideStep& step);
     // A later pass: the output of a step run outside, or its error.
     void TakeOutsideStep(COutsideStepResult& result);
+    // The output and results of the step in place and the results triggered; false when the
+    // step ended in a library error (reported), which leaves everything as it was.
+    bool PutStepInPlace(COutsideStepResult& result, int32_t stepPassId);
 
     // The output image and the bitmap of it, replaced together.
     struct COutput

@@ -29,10 +29,12 @@ protected:
         frames->image = cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 90, 90));
         frames->image(cv::Rect(x, y, 30, 30)).setTo(cv::Scalar(230, 40, 20));
     }
+    // The trigger in a pass; a step runs after it and goes out in the next pass, pumped too.
     std::vector<int> Trigger(int input)
     {
         watcher->triggers.clear();
         TriggerOnGuiThread(tracker, input);
+        platform::GuiThread::Get().Pump();
         return TriggeredInputs(watcher);
     }
     platform::RectF* Box() { return tracker->R2L_GetArea(tracker->NewPassId(), 0); }

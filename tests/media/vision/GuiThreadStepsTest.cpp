@@ -15,7 +15,11 @@
 #include "media/vision/InstVideoDelay.h"
 #include "media/vision/InstVideoSave.h"
 #include "media/vision/InstWebCam.h"
+#include "platform/sys/GuiPass.h"
+#include "support/SlowStepProbe.h"
 #include "support/ThreadCountingSource.h"
+
+#include <functional>
 
 namespace
 {
@@ -54,6 +58,65 @@ TEST_F(GuiThreadSteps, TriggersOfTwoOtherThreadsAtOnceReachTheStepOnTheGuiThread
         ExpectWorkOnTheGuiThreadAlone(*this, schematic, c,
                                       [](ThreadCountingSource& source)
                                       { source.bitmap = SolidBitmap(32, 24, 0xFF2040C0); });
+}
+
+// A detector's step (the library's work, a cascade's load) runs after the pass that triggered
+// it, with the audio mutex free, and its results go out in a later pass.
+TEST_F(GuiThreadSteps, EachDetectorsStepRunsOutsideThePassAndItsResultsGoOutInALaterOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CInst*()> add;
+        int stepInput;
+    };
+    const Case cases[] = {
+        {"colour",
+         [this]
+         {
+             CInst* detect = AddVision<CInstColorDetect>();
+             Feed(detect, 1, FA({0, 100, 100}));
+             Feed(detect, 2, FA({20, 255, 255}));
+             return detect;
+         },
+         0},
+        {"motion", [this] { return AddVision<CInstMotionDetect>(); }, 0},
+        {"objects",
+         [this]
+         {
+             CInst* haar = AddVision<CInstHaarFace>();
+             Feed(haar, 1,
+                  S("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"));
+             return haar;
+         },
+         0},
+        {"tracking",
+         [this]
+         {
+             CInst* track = AddVision<CInstCamShift>();
+             Feed(track, 1, A(4, 4, 10, 10));
+             return track;
+         },
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        CInst* component = c.add();
+        frames->bitmap = SolidBitmap(32, 24, 0xFF2040C0);
+        ScopedSlowStepProbe probe;
+        // In a pass, as the GUI thread's tick runs it, holding the audio mutex.
+        OnGuiThread(
+            [&]
+            {
+                platform::GuiPassScope pass;
+                component->L2R_TriggerId(component->NewPassId(), c.stepInput);
+            });
+        EXPECT_TRUE(probe.RanOutsideTheMutex("vision step")) << c.name;
+        EXPECT_TRUE(watcher->triggers.empty()) << c.name;
+        platform::GuiThread::Get().Pump();
+        EXPECT_FALSE(watcher->triggers.empty()) << c.name;
+        EXPECT_EQ(probe.Steps("vision step").size(), 1u) << c.name;
+    }
 }
 
 } // namespace
