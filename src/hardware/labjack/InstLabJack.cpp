@@ -140,21 +140,49 @@ CInstLabJack::CInstLabJack(CInstCustom* parent, platform::PointF position)
 
 CInstLabJack::CInstLabJack(int16_t typeId, CInstCustom* parent, platform::PointF position, bool lv)
     : CInstIOComponentTickerBase(typeId, parent, position), m_board(!lv),
-      m_firstOutputLine(lv ? 0 : 4), m_read(&ReadBoard,
-                                            [this](std::unique_ptr<CLabJackBoard>& read)
-                                            {
-                                                if (read)
-                                                    Poll(*read);
-                                            })
+      m_firstOutputLine(lv ? 0 : 4),
+      m_device(&RunDevice, [this](std::unique_ptr<CLabJackBoard>& done) { TakeDeviceWork(*done); })
 {
 }
 
-std::unique_ptr<CLabJackBoard> CInstLabJack::ReadBoard(std::unique_ptr<CLabJackBoard>& read)
+std::unique_ptr<CLabJackBoard> CInstLabJack::RunDevice(std::unique_ptr<CLabJackBoard>& request)
 {
-    const CSlowStep slow("labjack read");
-    if (read)
-        read->ReadAll();
-    return std::move(read);
+    const CSlowStep slow(request->OpensDevice()   ? "labjack open"
+                         : request->ReadsDevice() ? "labjack read"
+                                                  : "labjack write");
+    request->RunDeviceRequest();
+    return std::move(request);
+}
+
+void CInstLabJack::SendToDevice(bool read, bool fromDelivery)
+{
+    // A request made while one is on its way goes with the next: a tick's, or the delivery's.
+    if (m_device.IsBusy() && !fromDelivery)
+        return;
+    std::unique_ptr<CLabJackBoard> request = m_board.TakeDeviceRequest(read);
+    if (!request)
+        return;
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        TakeDeviceWork(*RunDevice(request));
+    else
+        m_device.Request(std::move(request));
+}
+
+void CInstLabJack::TakeDeviceWork(const CLabJackBoard& done)
+{
+    switch (m_board.TakeDeviceResult(done))
+    {
+    case CLabJackBoard::DeviceResult::kOpened:
+        FinishConnect();
+        break;
+    case CLabJackBoard::DeviceResult::kRead:
+        TriggerChangedOutputs();
+        break;
+    case CLabJackBoard::DeviceResult::kNone:
+        break;
+    }
+    // The writes made meanwhile.
+    SendToDevice(false, true);
 }
 
 CInstLabJack::~CInstLabJack()
@@ -245,6 +273,7 @@ void CInstLabJack::L2R_TriggerId(int32_t passId, int index)
         break;
     }
     }
+    SendToDevice(false, false);
 }
 
 bool CInstLabJack::R2L_GetBoolean(int32_t, int index)
@@ -286,13 +315,8 @@ void CInstLabJack::Tick()
         m_connected = m_board.IsOpen();
         TriggerOutput(*this, kLabJackOutConnected, NewPassId());
     }
-    if (!m_board.IsOpen() || m_read.IsBusy())
-        return;
-    std::unique_ptr<CLabJackBoard> read = m_board.TakeReadRequest();
-    if (SlowWorkRunsAtOnce(GetSynth()))
-        Poll(*ReadBoard(read));
-    else
-        m_read.Request(std::move(read));
+    if (m_board.IsOpen())
+        SendToDevice(true, false);
 }
 
 ConnectorLabelLook CInstLabJack::GetConnectorLabelLook(bool input, int index)
@@ -333,12 +357,15 @@ void CInstLabJack::DrawBody(platform::Graphics* graphics, platform::PointF posit
 
 void CInstLabJack::Connect()
 {
-    if (m_board.IsOpen() || !CheckLabJackDlls(true, true))
+    if (m_board.IsOpen() || m_board.IsOpening() || !CheckLabJackDlls(true, true))
         return;
     m_board.Close();
-    m_board.Open(InputString(*this, kLabJackInAddress, NewPassId()));
-    if (!m_board.IsOpen())
-        return;
+    m_board.RequestOpen(InputString(*this, kLabJackInAddress, NewPassId()));
+    SendToDevice(false, false);
+}
+
+void CInstLabJack::FinishConnect()
+{
     m_connected = true;
     const int32_t passId = NewPassId();
     L2R_TriggerId(passId, kLabJackInDac0);
@@ -348,11 +375,8 @@ void CInstLabJack::Connect()
     TriggerOutput(*this, kLabJackOutConnected, NewPassId());
 }
 
-void CInstLabJack::Poll(const CLabJackBoard& read)
+void CInstLabJack::TriggerChangedOutputs()
 {
-    if (!m_board.IsOpen())
-        return;
-    m_board.TakeReadings(read);
     if (m_board.GetTemperature() != m_lastTemperature)
     {
         m_lastTemperature = m_board.GetTemperature();

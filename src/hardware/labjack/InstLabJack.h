@@ -5,10 +5,14 @@
 // unused side of each line greyed. The base model's lines 0 to 3 are analog inputs only;
 // the LV model configures all 20 lines.
 //
-// The device is read outside every pass: each tick asks for a read, which runs on the GUI
-// thread after its pass, and a later pass puts the values in place and triggers the outputs
-// that changed. A trigger of a thread without the GUI lock (the audio thread) is handed to
-// the GUI thread, so that no device call runs inside a block.
+// The device is called outside every pass: the connect's open, each tick's read, and the
+// writes of the DACs, lines and configurations (in the order the triggers made them, a later
+// value of a DAC, a line or a configuration replacing one not yet sent) run on the GUI thread
+// after the pass that asked for them, one request at a time, and a later pass puts what they
+// did in place: the connection and its outputs, the values read and the outputs that changed.
+// The component's configuration and connector types change in the trigger's pass. A trigger of
+// a thread without the GUI lock (the audio thread) is handed to the GUI thread, so that no
+// device call runs inside a block.
 
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
@@ -62,10 +66,19 @@ protected:
     CInstLabJack(int16_t typeId, CInstCustom* parent, platform::PointF position, bool lv);
 
 private:
+    // Asks for the open of input 1's address; FinishConnect when it is open.
     void Connect();
-    // The values read outside the pass in place, and the outputs that changed triggered.
-    void Poll(const CLabJackBoard& read);
-    static std::unique_ptr<CLabJackBoard> ReadBoard(std::unique_ptr<CLabJackBoard>& read);
+    // The DACs and output lines written again, and output 0 triggered.
+    void FinishConnect();
+    // After a read: the outputs whose values changed.
+    void TriggerChangedOutputs();
+    // Sends the open or the writes waiting, and with `read` a read, unless a request is on its
+    // way (but for its own delivery): at once without an engine.
+    void SendToDevice(bool read, bool fromDelivery);
+    // Outside every pass: the calls of a request on a copy of the board.
+    static std::unique_ptr<CLabJackBoard> RunDevice(std::unique_ptr<CLabJackBoard>& request);
+    // A later pass: what the request did, then the writes made meanwhile.
+    void TakeDeviceWork(const CLabJackBoard& done);
     // The timer or counter value a line answers: 0 and 1 timers, 2 and 3 counters; -1 for a
     // line that no timer or counter takes.
     int TimerCounterSlot(int line) const;
@@ -81,7 +94,7 @@ private:
     std::array<int32_t, CLabJackBoard::kLines> m_lastTimerCounter{};
     float m_lastTemperature = 0;
     CGuiThreadHandOver m_handOver;
-    COutsidePassWork<std::unique_ptr<CLabJackBoard>, std::unique_ptr<CLabJackBoard>> m_read;
+    COutsidePassWork<std::unique_ptr<CLabJackBoard>, std::unique_ptr<CLabJackBoard>> m_device;
 };
 
 class CInstLabJackLV : public CInstLabJack

@@ -39,11 +39,29 @@ void CLabJackBoard::Open(const std::string& address)
     Check(m_library->ePut(m_handle, labjack::kPutPinConfigurationReset, 0, 0, 0));
 }
 
+void CLabJackBoard::RequestOpen(const std::string& address)
+{
+    if (!m_open)
+        m_openAddress = address;
+}
+
 void CLabJackBoard::Close()
 {
     m_open = false;
     m_error = false;
     m_handle = 0;
+    m_writes.clear();
+    m_openAddress.reset();
+    m_opening = false;
+    ++m_closes;
+}
+
+void CLabJackBoard::QueueWrite(int key, std::function<void(CLabJackBoard& device)> write)
+{
+    m_writes.erase(std::remove_if(m_writes.begin(), m_writes.end(),
+                                  [key](const Write& waiting) { return waiting.key == key; }),
+                   m_writes.end());
+    m_writes.push_back({key, std::move(write)});
 }
 
 void CLabJackBoard::Check(long error)
@@ -65,7 +83,12 @@ void CLabJackBoard::SetLineModes(uint16_t analogMask, uint32_t inputMask,
     m_analogMask = analogMask;
     m_inputMask = inputMask & kAllInputs;
     m_negativeChannels = negativeChannels;
-    Check(m_library->ePut(m_handle, labjack::kPutAnalogEnablePort, 0, m_analogMask, kAnalogLines));
+    QueueWrite(kWriteLineModes,
+               [mask = m_analogMask](CLabJackBoard& device)
+               {
+                   device.Check(device.m_library->ePut(
+                       device.m_handle, labjack::kPutAnalogEnablePort, 0, mask, kAnalogLines));
+               });
 }
 
 std::array<long, 2> CLabJackBoard::EnabledCounters(int counters, bool divisor)
@@ -86,11 +109,16 @@ void CLabJackBoard::ConfigureTimers(int timers, int counters, int firstLine, lon
     for (int line = firstLine; line < firstLine + timers + counters; ++line)
         if (line < kAnalogLines)
             m_analogMask &= static_cast<uint16_t>(~(1u << line));
-    Check(m_library->ePut(m_handle, labjack::kPutAnalogEnablePort, 0, m_analogMask, kAnalogLines));
-    std::array<long, 2> timerModes = modes;
-    std::array<double, 2> timerValues = values;
-    Check(m_library->eTCConfig(m_handle, enabledTimers.data(), enabledCounters.data(), firstLine,
-                               clockBase, divisor, timerModes.data(), timerValues.data(), 0, 0));
+    QueueWrite(kWriteTimers,
+               [mask = m_analogMask, enabledTimers, enabledCounters, firstLine, clockBase, divisor,
+                timerModes = modes, timerValues = values](CLabJackBoard& device) mutable
+               {
+                   device.Check(device.m_library->ePut(
+                       device.m_handle, labjack::kPutAnalogEnablePort, 0, mask, kAnalogLines));
+                   device.Check(device.m_library->eTCConfig(
+                       device.m_handle, enabledTimers.data(), enabledCounters.data(), firstLine,
+                       clockBase, divisor, timerModes.data(), timerValues.data(), 0, 0));
+               });
     std::lock_guard<std::mutex> lock(m_mutex);
     m_timers = timers;
     m_counters = counters;
@@ -175,38 +203,76 @@ void CLabJackBoard::ReadAll()
         platform::WrapToInt32(counterValues[0]), platform::WrapToInt32(counterValues[1])};
 }
 
-std::unique_ptr<CLabJackBoard> CLabJackBoard::TakeReadRequest()
+std::unique_ptr<CLabJackBoard> CLabJackBoard::TakeDeviceRequest(bool read)
 {
-    if (m_handle == 0)
+    const bool open = m_openAddress.has_value();
+    read = read && !open && m_handle != 0;
+    if (!open && !read && (m_writes.empty() || m_handle == 0))
         return nullptr;
-    auto read = std::make_unique<CLabJackBoard>(m_fixedAnalog);
-    read->m_library = m_library;
-    read->m_open = m_open;
-    read->m_handle = m_handle;
-    read->m_negativeChannels = m_negativeChannels;
-    read->m_inputMask = m_inputMask;
-    read->m_analogMask = m_analogMask;
+    auto copy = std::make_unique<CLabJackBoard>(m_fixedAnalog);
+    copy->m_library = m_library;
+    copy->m_open = m_open;
+    copy->m_handle = m_handle;
+    copy->m_negativeChannels = m_negativeChannels;
+    copy->m_inputMask = m_inputMask;
+    copy->m_analogMask = m_analogMask;
+    copy->m_closes = m_closes;
+    copy->m_readWanted = read;
+    copy->m_writes.swap(m_writes);
+    if (open)
+    {
+        copy->m_openAddress.swap(m_openAddress);
+        m_opening = true;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
-    read->m_resets = m_resets;
-    read->m_timers = m_timers;
-    read->m_counters = m_counters;
-    read->m_firstTimerLine = m_firstTimerLine;
-    read->m_divisor = m_divisor;
-    if (m_timers != 0 || m_counters != 0)
+    copy->m_timers = m_timers;
+    copy->m_counters = m_counters;
+    copy->m_firstTimerLine = m_firstTimerLine;
+    copy->m_divisor = m_divisor;
+    if (read && (m_timers != 0 || m_counters != 0))
+    {
+        copy->m_resets = m_resets;
         m_resets = {};
-    return read;
+    }
+    return copy;
 }
 
-void CLabJackBoard::TakeReadings(const CLabJackBoard& read)
+void CLabJackBoard::RunDeviceRequest()
 {
-    if (m_handle == 0 || read.m_handle != m_handle)
+    if (m_openAddress)
+        Open(*m_openAddress);
+    if (m_handle == 0)
         return;
-    m_digital = read.m_digital;
-    m_analog = read.m_analog;
-    m_temperature = read.m_temperature;
-    if (read.m_timers != 0 || read.m_counters != 0)
-        m_timerCounterValues = read.m_timerCounterValues;
-    m_error = m_error || read.m_error;
+    for (Write& write : m_writes)
+        write.call(*this);
+    if (m_readWanted)
+        ReadAll();
+}
+
+CLabJackBoard::DeviceResult CLabJackBoard::TakeDeviceResult(const CLabJackBoard& done)
+{
+    if (done.m_closes != m_closes)
+        return DeviceResult::kNone;
+    if (done.m_openAddress)
+    {
+        m_opening = false;
+        m_library = done.m_library;
+        m_open = done.m_open;
+        m_handle = done.m_handle;
+        m_error = done.m_error;
+        return m_open ? DeviceResult::kOpened : DeviceResult::kNone;
+    }
+    if (m_handle == 0 || done.m_handle != m_handle)
+        return DeviceResult::kNone;
+    m_error = m_error || done.m_error;
+    if (!done.m_readWanted)
+        return DeviceResult::kNone;
+    m_digital = done.m_digital;
+    m_analog = done.m_analog;
+    m_temperature = done.m_temperature;
+    if (done.m_timers != 0 || done.m_counters != 0)
+        m_timerCounterValues = done.m_timerCounterValues;
+    return DeviceResult::kRead;
 }
 
 float CLabJackBoard::GetAnalog(int line) const
@@ -230,14 +296,18 @@ void CLabJackBoard::SetDac(int channel, float volts)
         return;
     // Not-a-number fails the first test and gives 0.
     const float clamped = volts > 0 ? std::min(volts, kDacMaxVolts) : 0.0f;
-    Check(m_library->eDAC(m_handle, channel, clamped, 0, 0, 0));
+    QueueWrite(kWriteDac0 + channel,
+               [channel, clamped](CLabJackBoard& device) {
+                   device.Check(device.m_library->eDAC(device.m_handle, channel, clamped, 0, 0, 0));
+               });
 }
 
 void CLabJackBoard::SetDigital(int line, bool state)
 {
     if (m_handle == 0 || line < 0 || line >= kLines || IsInput(line))
         return;
-    Check(m_library->eDO(m_handle, line, state ? 1 : 0));
+    QueueWrite(kWriteFirstLine + line, [line, state](CLabJackBoard& device)
+               { device.Check(device.m_library->eDO(device.m_handle, line, state ? 1 : 0)); });
 }
 
 void CLabJackBoard::RequestResets(const std::array<bool, 4>& resets)

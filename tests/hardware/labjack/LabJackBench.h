@@ -109,12 +109,25 @@ protected:
         platform::TakeRecordedMessageBoxes();
     }
 
-    // A trigger in a pass of the GUI thread.
+    // A trigger in a pass of the GUI thread, then the device calls it asked for, which run
+    // after the pass, and what they did, put in place in the passes after.
     void Trigger(int input) { TriggerInPass(board, input); }
     static void TriggerInPass(CInst* component, int input)
     {
+        TriggerInPassOnly(component, input);
+        RunDeviceCalls();
+    }
+    static void TriggerInPassOnly(CInst* component, int input)
+    {
         platform::GuiPassScope pass;
         component->L2R_TriggerId(component->NewPassId(), input);
+    }
+    // The GUI thread's passes and the work after them until none is left.
+    static void RunDeviceCalls()
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
     // A tick in a pass, the read it asks for after the pass, and its values in the next.
     void Poll()
@@ -123,8 +136,7 @@ protected:
             platform::GuiPassScope pass;
             board->Tick();
         }
-        platform::GuiThread::Get().Pump();
-        platform::GuiThread::Get().Pump();
+        RunDeviceCalls();
     }
     void Connect()
     {

@@ -19,6 +19,7 @@
 #include "support/SlowStepProbe.h"
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -426,5 +427,93 @@ TEST_F(LabJackTest, TheDeviceIsReadOutsideEveryPassAndTheAudioThreadCallsItNever
         platform::GuiPassScope pass;
         schematic.synth.m_scheduler->RunDueGuiEvents();
     }
+    EXPECT_EQ(fake.TakeLog(), "");
+    RunDeviceCalls();
     EXPECT_EQ(fake.TakeLog(), "eDAC 0 2\n");
+}
+
+// The connect's open and the writes of the DACs, lines and configurations wait for the device:
+// the pass that triggers them calls no device, the calls run after it with the audio mutex
+// free, and what they did is in place in a later pass.
+TEST_F(LabJackLVTest, TheOpenAndEveryWriteRunOutsideThePass)
+{
+    ScopedSlowStepProbe probe;
+    TriggerInPassOnly(board, kInConnect);
+    EXPECT_EQ(fake.TakeLog(), "");
+    EXPECT_FALSE(board->IsConnected());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("labjack open"));
+    EXPECT_EQ(fake.TakeLog(), "OpenLabJack 3 1 1 1\nePut 2017 0 0 0\n");
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_EQ(Count(0), 0);
+    RunDeviceCalls();
+    EXPECT_TRUE(board->IsConnected());
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_EQ(fake.TakeLog(), "eDAC 0 0\neDAC 1 0\n");
+
+    struct Case
+    {
+        std::function<void()> trigger;
+        const char* calls;
+    };
+    RecordingInst* line6 = Source(board, board->LineControlInput(6), kCtBoolean);
+    line6->boolValue = true;
+    const Case cases[] = {
+        {[&]
+         {
+             lineConfig->stringValue = "DO6";
+             TriggerInPassOnly(board, kInApplyLines);
+         },
+         "ePut 2015 0 0 16\n"},
+        {[&] { TriggerInPassOnly(board, board->LineControlInput(6)); }, "eDO 6 1\n"},
+        {[&]
+         {
+             timerConfig->stringValue = "1,48,PWM8,100";
+             counters->intValue = 0;
+             firstTimerLine->intValue = 4;
+             TriggerInPassOnly(board, kInApplyTimers);
+         },
+         "ePut 2015 0 0 16\neTCConfig 10 00 4 22 0 1 0 100 0\n"},
+        {[&]
+         {
+             dac0->floatValue = 3;
+             TriggerInPassOnly(board, kInDac0);
+         },
+         "eDAC 0 3\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = probe.Steps("labjack write").size();
+        c.trigger();
+        EXPECT_EQ(fake.TakeLog(), "") << c.calls;
+        RunDeviceCalls();
+        EXPECT_EQ(fake.TakeLog(), c.calls);
+        EXPECT_EQ(probe.Steps("labjack write").size(), before + 1) << c.calls;
+    }
+    EXPECT_TRUE(probe.RanOutsideTheMutex("labjack write"));
+}
+
+// Writes made while a request is on its way wait for it and go out with the next, a later
+// value of a DAC in place of one not yet sent.
+TEST_F(LabJackTest, WritesWaitingForTheDeviceKeepEachDacsLatestValue)
+{
+    Connect();
+    for (float volts : {1.0f, 2.0f, 3.0f, 4.0f})
+    {
+        dac0->floatValue = volts;
+        TriggerInPassOnly(board, kInDac0);
+    }
+    RunDeviceCalls();
+    EXPECT_EQ(fake.TakeLog(), "eDAC 0 1\neDAC 0 4\n");
+}
+
+// A close while the open is on its way drops what the open did.
+TEST_F(LabJackTest, ADetachWhileTheOpenIsOnItsWayKeepsTheBoardClosed)
+{
+    TriggerInPassOnly(board, kInConnect);
+    board->OnDetach();
+    RunDeviceCalls();
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_FALSE(board->GetBoard().IsOpen());
+    EXPECT_EQ(Count(0), 0);
 }
