@@ -167,8 +167,10 @@ public:
     // Drops both buffers and renders the view buffer again, without showing it.
     virtual void RebuildBackBuffer();
     // RebuildBackBuffer when components were painted straight onto the screen since the
-    // buffers were last rendered.
+    // buffers were last rendered, with the audio mutex free (RebuildBackBufferOutsideHold).
     void RebuildStaleBuffers();
+    // RebuildBackBuffer with the audio mutex free: a pass gives its hold up for the render.
+    void RebuildBackBufferOutsideHold();
     // For a pass (a notification, a mouse or key message): the whole view is rendered again
     // at the next paint, which holds no audio mutex, rather than in the pass.
     void RebuildBackBufferAtPaint();

@@ -9,6 +9,7 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/RectI.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -257,11 +258,19 @@ void CSchematicWnd::RebuildBackBufferAtPaint()
     Invalidate(false);
 }
 
+void CSchematicWnd::RebuildBackBufferOutsideHold()
+{
+    // A paint holds no audio mutex; a pass (a hover's move) gives its hold up for the render,
+    // as for a modal loop, so that no block waits for the whole view.
+    platform::GuiPassPause pause;
+    RebuildBackBuffer();
+}
+
 void CSchematicWnd::RebuildStaleBuffers()
 {
     if (!m_fullRepaint)
         return;
-    RebuildBackBuffer();
+    RebuildBackBufferOutsideHold();
     m_fullRepaint = false;
 }
 

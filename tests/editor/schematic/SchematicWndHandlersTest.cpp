@@ -955,7 +955,7 @@ class SchematicWndStaleHoverTest : public SchematicWndHandlersTest,
 {
 };
 
-TEST_P(SchematicWndStaleHoverTest, AHoverRebuildsBuffersLeftStaleBeforeItRepaints)
+TEST_P(SchematicWndStaleHoverTest, AHoverRebuildsBuffersLeftStaleOutsideTheHoldBeforeItRepaints)
 {
     const HandlerStaleCase& c = GetParam();
     BoxInst* from = s.Box(0, 1, 2, 2);
@@ -966,12 +966,15 @@ TEST_P(SchematicWndStaleHoverTest, AHoverRebuildsBuffersLeftStaleBeforeItRepaint
         window.RedrawItem(to);
     ASSERT_EQ(window.m_fullRepaint, c.stale);
     window.rebuilds = 0;
+    window.rebuildsInPass = 0;
     const WindowPoint a = At(from, 0), b = At(to, 0);
     Move(c.overLink ? WindowPoint{(a.x + b.x) / 2, (a.y + b.y) / 2} : OnOutput(from, 0));
     EXPECT_EQ(c.overLink ? !window.GetHoveredLink().IsNull()
                          : window.GetHoveredConnector() != nullptr,
               true);
     EXPECT_EQ(window.rebuilds, c.rebuilds);
+    // The move is a pass: the whole view is rendered with the audio mutex free.
+    EXPECT_EQ(window.rebuildsInPass, 0);
     EXPECT_FALSE(window.m_fullRepaint);
 }
 
