@@ -227,8 +227,22 @@ SfzRegion::SfzRegion()
 }
 
 CInstSFZ::CInstSFZ(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position),
+      m_read(&ReadOutsidePass, [this](SfzInstrument& read) { TakeInstrument(read); })
 {
+}
+
+SfzInstrument CInstSFZ::ReadOutsidePass(std::string& path)
+{
+    const CSlowStep slow("sfz file");
+    return CSfzReader::Read(path);
+}
+
+void CInstSFZ::TakeInstrument(SfzInstrument& read)
+{
+    m_instrument = std::move(read);
+    for (int output = 0; output < int(m_outputs.size()); ++output)
+        TriggerOutput(*this, output, NewPassId());
 }
 
 void CInstSFZ::Load(platform::Archive& archive, int version)
@@ -244,31 +258,26 @@ void CInstSFZ::Save(platform::Archive& archive)
 
 void CInstSFZ::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 1)
+    if (index != 1 || m_handOver.Defer(*this, index))
         return;
-    LoadInstrument(GetInput(0)->GetString(passId));
-    for (int output = 0; output < int(m_outputs.size()); ++output)
-        TriggerOutput(*this, output, NewPassId());
+    m_read.RequestOrRunAtOnce(GetSynth(), GetInput(0)->GetString(passId));
 }
 
 void CInstSFZ::LoadInstrument(const std::string& path)
 {
-    m_path = path;
-    m_folder = CParsePath(path, false, false).GetFolder();
-    m_status = kSfzLoaded;
-    m_regions.clear();
-    m_group = SfzRegion();
-    for (FloatArray& list : m_floatLists)
-        list.clear();
-    for (IntArray& list : m_intLists)
-        list.clear();
-    m_samples.clear();
+    m_instrument = CSfzReader::Read(path);
+}
 
+SfzInstrument CSfzReader::Read(const std::string& path)
+{
+    CSfzReader reader;
+    reader.m_folder = CParsePath(path, false, false).GetFolder();
+    SfzInstrument& read = reader.m_read;
     AudioFile::FilePointer file = AudioFile::OpenMediaFile(path, "rb");
     if (file == nullptr)
     {
-        m_status = kSfzNotOpened;
-        return;
+        read.status = kSfzNotOpened;
+        return read;
     }
     std::string text;
     char block[4096];
@@ -276,28 +285,27 @@ void CInstSFZ::LoadInstrument(const std::string& path)
         text.append(block, got);
     text.resize(std::strlen(text.c_str()));
 
-    if (!Parse(Tokenise(text)))
+    if (!reader.Parse(Tokenise(text)))
     {
-        m_regions.clear();
-        m_status = kSfzNotParsed;
-        return;
+        read.status = kSfzNotParsed;
+        return read;
     }
-    for (const SfzRegion& region : m_regions)
+    for (const SfzRegion& region : reader.m_regions)
     {
         for (int value = 1; value < SfzRegion::kValueCount; ++value)
         {
             if (kOpcodes[value].kind == ValueKind::kSample)
-                m_samples.push_back(region.sample);
+                read.samples.push_back(region.sample);
             else if (IsFloatValue(value))
-                m_floatLists[size_t(value)].push_back(region.floats[size_t(value)]);
+                read.floatLists[size_t(value)].push_back(region.floats[size_t(value)]);
             else
-                m_intLists[size_t(value)].push_back(region.ints[size_t(value)]);
+                read.intLists[size_t(value)].push_back(region.ints[size_t(value)]);
         }
     }
-    m_regions.clear();
+    return read;
 }
 
-bool CInstSFZ::Parse(const std::vector<std::string_view>& tokens)
+bool CSfzReader::Parse(const std::vector<std::string_view>& tokens)
 {
     size_t i = 0;
     // Reads opcodes into the target up to the next header; false when a sample value never
@@ -362,11 +370,11 @@ bool CInstSFZ::Parse(const std::vector<std::string_view>& tokens)
     return true;
 }
 
-void CInstSFZ::ApplyOpcode(SfzRegion& region, const std::string& name, const std::string& value)
+void CSfzReader::ApplyOpcode(SfzRegion& region, const std::string& name, const std::string& value)
 {
     if (name == "key")
     {
-        int32_t note = ParseNote(value);
+        int32_t note = CInstSFZ::ParseNote(value);
         for (int target : {kLoKey, kHiKey, kPitchKeyCenter})
             region.ints[size_t(target)] = note;
         region.noOpcode = false;
@@ -388,7 +396,7 @@ void CInstSFZ::ApplyOpcode(SfzRegion& region, const std::string& name, const std
         region.ints[slot] = platform::ToInt(value);
         break;
     case ValueKind::kNote:
-        region.ints[slot] = ParseNote(value);
+        region.ints[slot] = CInstSFZ::ParseNote(value);
         break;
     case ValueKind::kCount:
         region.ints[slot] = platform::ToInt(value);
@@ -406,7 +414,7 @@ void CInstSFZ::ApplyOpcode(SfzRegion& region, const std::string& name, const std
         region.sample = ResolveSamplePath(value);
         int32_t start = 0;
         int32_t end = 0;
-        if (ReadSampleLoop(region.sample, start, end))
+        if (CInstSFZ::ReadSampleLoop(region.sample, start, end))
         {
             if (region.ints[kLoopStart] == 0)
                 region.ints[kLoopStart] = start;
@@ -419,7 +427,7 @@ void CInstSFZ::ApplyOpcode(SfzRegion& region, const std::string& name, const std
     }
 }
 
-std::string CInstSFZ::ResolveSamplePath(const std::string& value) const
+std::string CSfzReader::ResolveSamplePath(const std::string& value) const
 {
     CParsePath path(value, false, false);
     if (path.IsRelative())
@@ -481,22 +489,22 @@ bool CInstSFZ::ReadSampleLoop(const std::string& path, int32_t& start, int32_t& 
 
 int32_t CInstSFZ::R2L_GetInt(int32_t, int)
 {
-    return m_status;
+    return m_instrument.status;
 }
 
 CInst::FloatArray* CInstSFZ::R2L_BusGetFloatArray(const std::string& name, int32_t, int)
 {
     int value = FindBusName(kFloatBusNames, name);
-    return value != 0 ? &m_floatLists[size_t(value)] : nullptr;
+    return value != 0 ? &m_instrument.floatLists[size_t(value)] : nullptr;
 }
 
 CInst::IntArray* CInstSFZ::R2L_BusGetIntArray(const std::string& name, int32_t, int)
 {
     int value = FindBusName(kIntBusNames, name);
-    return value != 0 ? &m_intLists[size_t(value)] : nullptr;
+    return value != 0 ? &m_instrument.intLists[size_t(value)] : nullptr;
 }
 
 CInst::StringArray* CInstSFZ::R2L_BusGetStringArray(const std::string& name, int32_t, int)
 {
-    return name == "sample" ? &m_samples : nullptr;
+    return name == "sample" ? &m_instrument.samples : nullptr;
 }

@@ -4,7 +4,13 @@
 // chunk is read. The headers <region> and <group> and a fixed set of opcodes are recognised.
 //
 // Inputs: 0 String path, 1 Trigger load. Outputs: 0 Int status (SfzStatus), 1 Bus.
+//
+// The files are read outside every pass (on the GUI thread after the pass, holding no lock),
+// and the instrument is put in place, and the outputs triggered, in a later pass; a trigger of
+// the audio thread is handed to the GUI thread first.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 
 #include <array>
@@ -32,6 +38,32 @@ struct SfzRegion
     std::string sample;
 };
 
+// An instrument read from its file: the status and one list per value, one entry per region.
+struct SfzInstrument
+{
+    int32_t status = kSfzLoaded;
+    std::array<CInst::FloatArray, SfzRegion::kValueCount> floatLists;
+    std::array<CInst::IntArray, SfzRegion::kValueCount> intLists;
+    CInst::StringArray samples;
+};
+
+// Reads an instrument and the loops of its samples; touches no component, on any thread.
+class CSfzReader
+{
+public:
+    static SfzInstrument Read(const std::string& path);
+
+private:
+    bool Parse(const std::vector<std::string_view>& tokens);
+    void ApplyOpcode(SfzRegion& region, const std::string& name, const std::string& value);
+    std::string ResolveSamplePath(const std::string& value) const;
+
+    SfzInstrument m_read;
+    std::string m_folder;
+    SfzRegion m_group;
+    std::vector<SfzRegion> m_regions;
+};
+
 class CInstSFZ : public CInst
 {
 public:
@@ -46,9 +78,10 @@ public:
     IntArray* R2L_BusGetIntArray(const std::string& name, int32_t passId, int index) override;
     StringArray* R2L_BusGetStringArray(const std::string& name, int32_t passId, int index) override;
 
-    // Reads the SFZ file at the path into the lists and sets the status; no outputs fire.
+    // Reads the SFZ file at the path into the lists and sets the status at once; no outputs
+    // fire.
     void LoadInstrument(const std::string& path);
-    int32_t GetStatus() const { return m_status; }
+    int32_t GetStatus() const { return m_instrument.status; }
 
     // A note value: a leading non-zero number, or a name such as c4 (60), c#4, eb2 or a3.
     static int32_t ParseNote(const std::string& value);
@@ -56,16 +89,11 @@ public:
     static bool ReadSampleLoop(const std::string& path, int32_t& start, int32_t& end);
 
 private:
-    bool Parse(const std::vector<std::string_view>& tokens);
-    void ApplyOpcode(SfzRegion& region, const std::string& name, const std::string& value);
-    std::string ResolveSamplePath(const std::string& value) const;
+    static SfzInstrument ReadOutsidePass(std::string& path);
+    // The instrument read in place, and every output triggered.
+    void TakeInstrument(SfzInstrument& read);
 
-    std::string m_path;
-    int32_t m_status = kSfzLoaded;
-    std::string m_folder;
-    SfzRegion m_group;
-    std::vector<SfzRegion> m_regions;
-    std::array<FloatArray, SfzRegion::kValueCount> m_floatLists;
-    std::array<IntArray, SfzRegion::kValueCount> m_intLists;
-    StringArray m_samples;
+    SfzInstrument m_instrument;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<std::string, SfzInstrument> m_read;
 };

@@ -6,7 +6,8 @@
 #include "primitives/system/ParsePath.h"
 
 CInstWaveLoad::CInstWaveLoad(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position),
+      m_read(&ReadWave, [this](WaveRead& read) { TakeWave(read); })
 {
 }
 
@@ -52,50 +53,63 @@ void CInstWaveLoad::UpdateOutputs()
 
 void CInstWaveLoad::L2R_TriggerId(int32_t passId, int index)
 {
+    // A clear waits for a load handed over before it, in the order they came.
+    if ((index != 1 && index != 2) || m_handOver.Defer(*this, index))
+        return;
     if (index == 1)
         LoadFile(passId);
-    else if (index == 2)
+    else
         Clear(passId);
 }
 
 void CInstWaveLoad::LoadFile(int32_t passId)
 {
-    std::string path = ResolveSchematicFilePath(*this, GetInput(0)->GetString(passId));
-    LoadedAudio audio;
-    AudioReadResult result = ReadWholeAudioFile(path, audio,
-                                                [this]
-                                                {
-                                                    m_status = kWaveLoading;
-                                                    TriggerOutput(*this, 4, NewPassId());
-                                                });
-    if (result == AudioReadResult::kNotOpened)
-        m_status = kWaveNotOpened;
-    else if (result == AudioReadResult::kNoSamples)
-        m_status = kWaveNoSamples;
-    else
+    m_read.RequestOrRunAtOnce(GetSynth(),
+                              {ResolveSchematicFilePath(*this, GetInput(0)->GetString(passId)),
+                               GetInput(3)->GetInt(passId)});
+}
+
+CInstWaveLoad::WaveRead CInstWaveLoad::ReadWave(WaveRequest& request)
+{
+    const CSlowStep slow("wave file");
+    WaveRead read;
+    read.result = ReadWholeAudioFile(request.path, read.audio, [&read] { read.opened = true; });
+    LoadedAudio& audio = read.audio;
+    const int32_t channels = audio.channels;
+    const int32_t selection = request.selection;
+    if (read.result != AudioReadResult::kRead || channels <= 1 || selection == 0 ||
+        selection > channels)
+        return read;
+    const uint32_t frames = audio.count / uint32_t(channels);
+    SampleBuffer mono = selection > 0
+                            ? ExtractChannel(audio.samples.get(), frames, channels, selection)
+                            : MixToMono(audio.samples.get(), frames, channels);
+    // Without memory for the conversion the component keeps what it had.
+    read.converted = mono != nullptr;
+    audio.samples = std::move(mono);
+    audio.channels = 1;
+    audio.count = frames;
+    return read;
+}
+
+void CInstWaveLoad::TakeWave(WaveRead& read)
+{
+    const int32_t passId = NewPassId();
+    if (read.opened)
     {
-        int32_t selection = GetInput(3)->GetInt(passId);
-        int32_t channels = audio.channels;
-        uint32_t count = audio.count;
-        if (channels > 1 && selection != 0 && selection <= channels)
-        {
-            uint32_t frames = count / uint32_t(channels);
-            SampleBuffer mono =
-                selection > 0 ? ExtractChannel(audio.samples.get(), frames, channels, selection)
-                              : MixToMono(audio.samples.get(), frames, channels);
-            if (mono == nullptr)
-            {
-                // Without memory for the conversion the component keeps what it had.
-                TriggerOutput(*this, 4, NewPassId());
-                return;
-            }
-            audio.samples = std::move(mono);
-            channels = 1;
-            count = frames;
-        }
+        m_status = kWaveLoading;
+        TriggerOutput(*this, 4, NewPassId());
+    }
+    if (read.result == AudioReadResult::kNotOpened)
+        m_status = kWaveNotOpened;
+    else if (read.result == AudioReadResult::kNoSamples)
+        m_status = kWaveNoSamples;
+    else if (read.converted)
+    {
+        LoadedAudio& audio = read.audio;
         std::unique_ptr<CMemBlock> oldBlock;
         m_sampleRate = audio.sampleRate;
-        Replace(audio.samples, count, channels, oldBlock);
+        Replace(audio.samples, audio.count, audio.channels, oldBlock);
         for (int output = 0; output <= 3; ++output)
             TriggerOutput(*this, output, passId);
         ReleaseWave(std::move(oldBlock), std::move(audio.samples));

@@ -5,12 +5,20 @@
 // Inputs: 0 String path, 1 Trigger load, 2 Trigger clear, 3 Int channel selection (0: all; n:
 // channel n; below 0: the mean of all). Outputs: 0 Mem wave, 1 Int sample rate, 2 Int channels,
 // 3 Int frames, 4 Int status (WaveLoadStatus).
+//
+// The file is read and converted outside every pass (on the GUI thread after the pass, holding
+// no lock), and the wave is put in place, and the outputs triggered, in a later pass; a load or
+// clear of the audio thread is handed to the GUI thread first.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/MemBlock.h"
 #include "graph/SampleBuffer.h"
+#include "media/files/MediaComponentSupport.h"
 
 #include <memory>
+#include <string>
 
 enum WaveLoadStatus : int32_t
 {
@@ -36,6 +44,23 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
 
 private:
+    struct WaveRequest
+    {
+        std::string path;
+        int32_t selection = 0;
+    };
+    // A file read, its channels selected.
+    struct WaveRead
+    {
+        AudioReadResult result = AudioReadResult::kNotOpened;
+        bool opened = false;
+        bool converted = true;
+        LoadedAudio audio;
+    };
+    static WaveRead ReadWave(WaveRequest& request);
+    // The wave read in place and the outputs triggered, as the status goes: loading when the
+    // file opened, then the wave's values with one pass id, then the status.
+    void TakeWave(WaveRead& read);
     void LoadFile(int32_t passId);
     void Clear(int32_t passId);
     // Puts the samples in place with a new block over them and hands the old ones back.
@@ -48,4 +73,6 @@ private:
     SampleBuffer m_samples;
     std::unique_ptr<CMemBlock> m_block;
     int32_t m_status = kWaveEmpty;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<WaveRequest, WaveRead> m_read;
 };

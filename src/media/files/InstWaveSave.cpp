@@ -25,8 +25,11 @@ constexpr FormatName kFormatNames[] = {
 } // namespace
 
 CInstWaveSave::CInstWaveSave(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position),
+      m_write(&Write, [this](bool& saved) { TriggerOutput(*this, saved ? 0 : 1, NewPassId()); })
 {
+    // A save asked for just before the close is written all the same.
+    m_write.KeepWorkWhenGone();
 }
 
 int32_t CInstWaveSave::FormatFromText(const std::string& text)
@@ -50,28 +53,35 @@ std::string CInstWaveSave::TargetPath(const std::string& path)
 
 void CInstWaveSave::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 1)
+    if (index != 1 || m_handOver.Defer(*this, index))
         return;
-    TriggerOutput(*this, SaveFile(passId) ? 0 : 1, NewPassId());
-}
-
-bool CInstWaveSave::SaveFile(int32_t passId)
-{
+    // The pass copies the wave, which a block may change once it is over.
     CMemBlock* block = GetInput(0)->R2L_GetMem(passId);
     if (block == nullptr)
-        return false;
-    std::string path = GetInput(2)->GetString(passId);
-    std::string folder = GetPathFolder(path);
+    {
+        TriggerOutput(*this, 1, NewPassId());
+        return;
+    }
+    const auto* samples = static_cast<const float*>(block->GetData());
+    m_write.RequestOrRunAtOnce(
+        GetSynth(), {std::vector<float>(samples, samples + block->GetSize() / 4),
+                     block->GetChannelLayout(), GetInput(2)->GetString(passId),
+                     GetInput(3)->GetInt(passId), FormatFromText(GetInput(4)->GetString(passId))});
+}
+
+bool CInstWaveSave::Write(SaveRequest& request)
+{
+    const CSlowStep slow("wave save");
+    std::string folder = GetPathFolder(request.path);
     CreateFolderPath(folder);
     if (!IsDirectory(folder))
         return false;
-    std::string target = TargetPath(path);
+    std::string target = TargetPath(request.path);
     if (target.empty())
         return false;
     CWaveFileWriter writer;
-    bool saved = writer.Open(target, FormatFromText(GetInput(4)->GetString(passId)),
-                             GetInput(3)->GetInt(passId), block->GetChannelLayout()) &&
-                 writer.Write(static_cast<const float*>(block->GetData()), block->GetSize() / 4);
+    bool saved = writer.Open(target, request.format, request.rate, request.channels) &&
+                 writer.Write(request.samples.data(), uint32_t(request.samples.size()));
     writer.Close();
     return saved;
 }

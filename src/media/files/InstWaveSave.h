@@ -5,10 +5,17 @@
 // Inputs: 0 Mem wave, 1 Trigger save, 2 String path, 3 Int sample rate, 4 String sample format
 // ("int8", "int24", "int32", "float32", compared exactly; anything else is 16-bit).
 // Outputs: 0 Trigger saved, 1 Trigger failed.
+//
+// The pass copies the wave; the file is written outside every pass (on the GUI thread after the
+// pass, holding no lock), and the outcome fires in a later pass. A save of the audio thread is
+// handed to the GUI thread first.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 
 #include <string>
+#include <vector>
 
 class CInstWaveSave : public CInst
 {
@@ -24,5 +31,17 @@ public:
     static std::string TargetPath(const std::string& path);
 
 private:
-    bool SaveFile(int32_t passId);
+    struct SaveRequest
+    {
+        std::vector<float> samples;
+        int32_t channels = 0;
+        std::string path;
+        int32_t rate = 0;
+        int32_t format = 0;
+    };
+    // Whether the file was written.
+    static bool Write(SaveRequest& request);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<SaveRequest, bool> m_write;
 };

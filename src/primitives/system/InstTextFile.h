@@ -1,9 +1,15 @@
 #pragma once
 // Whole text files as strings, byte for byte: no encoding, byte-order mark or line-end
-// handling. Both work in their trigger handler on the thread that triggers them. Bare names
-// and relative paths are taken in the schematic's folder.
+// handling. Bare names and relative paths are taken in the schematic's folder. The file is read
+// or written outside every pass (on the GUI thread after the trigger's pass, holding no lock),
+// and the outputs fire in a later pass; a trigger of the audio thread is handed to the GUI
+// thread first.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+
+#include <string>
 
 // Loads the file of input 0 on a trigger of input 1; output 0 gives the text, output 1
 // fires after it.
@@ -19,6 +25,18 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
     std::string m_text;
+
+private:
+    struct TextRead
+    {
+        bool opened = false;
+        std::string text;
+    };
+    static TextRead Read(std::string& path);
+    void TakeText(TextRead& read);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<std::string, TextRead> m_read;
 };
 
 // Saves the text of input 0 into the file of input 1 on a trigger of input 2; output 0 fires
@@ -32,4 +50,16 @@ public:
     // Writes nothing when the file system reports too little room (at most length / 1000 + 1
     // kilobytes free); makes the missing folders of the path first.
     void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    struct SaveRequest
+    {
+        std::string text;
+        std::string path;
+    };
+    // Whether the file was written.
+    static bool Write(SaveRequest& request);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<SaveRequest, bool> m_write;
 };

@@ -4,6 +4,9 @@
 #include "MediaFixture.h"
 #include "WavBytes.h"
 #include "media/files/InstSFZ.h"
+#include "platform/sys/GuiPass.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/ThreadCpuTime.h"
 
 #include <fstream>
@@ -31,7 +34,8 @@ std::vector<uint8_t> WavWithLoop(uint32_t start, uint32_t end,
     return RiffWave(chunks);
 }
 
-class SfzTest : public MediaFixture
+// The GUI thread runs when the test pumps it.
+class SfzTest : protected ManualGuiLoop, public MediaFixture
 {
 protected:
     SfzTest()
@@ -45,8 +49,19 @@ protected:
         std::string file = temp / "instrument.sfz";
         std::ofstream(file, std::ios::binary) << text;
         path->stringValue = file;
-        component->L2R_TriggerId(component->NewPassId(), 1);
+        TriggerLoad();
         return component->R2L_GetInt(0, 0);
+    }
+    // The load in a pass; the file is read after it and the instrument goes out in the next.
+    void TriggerLoad()
+    {
+        {
+            platform::GuiPassScope pass;
+            component->L2R_TriggerId(component->NewPassId(), 1);
+        }
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
     CInst::IntArray Ints(const std::string& name)
     {
@@ -226,7 +241,7 @@ TEST_F(SfzTest, AnInstrumentNamedWithoutAFolderKeepsRelativeSamplePaths)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(temp.Path());
     path->stringValue = "bare.sfz";
-    component->L2R_TriggerId(component->NewPassId(), 1);
+    TriggerLoad();
     std::filesystem::current_path(before);
     ASSERT_EQ(component->R2L_GetInt(0, 0), kSfzLoaded);
     EXPECT_EQ(Samples(), CInst::StringArray{"sub/a.wav"});
@@ -282,7 +297,7 @@ TEST_F(SfzTest, StatusesOfFailedLoads)
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 0, 1}));
 
     path->stringValue = temp / "missing.sfz";
-    component->L2R_TriggerId(component->NewPassId(), 1);
+    TriggerLoad();
     EXPECT_EQ(component->R2L_GetInt(0, 1), kSfzNotOpened);
     EXPECT_TRUE(Ints("lokey").empty());
 }
@@ -340,4 +355,26 @@ TEST_F(SfzTest, LargeFilesLoadInLinearTime)
         EXPECT_LT(ThreadCpuSeconds() - start, 10.0);
         EXPECT_EQ(Ints("tune").size(), c.regions);
     }
+}
+
+// The instrument and its samples are read after the pass that asked, with the audio mutex free,
+// and the lists and status go out in a later pass.
+TEST_F(SfzTest, TheFilesAreReadOutsideThePassAndTheInstrumentGoesOutInALaterOne)
+{
+    WriteBytes(temp / "a.wav", WavWithLoop(3, 4));
+    std::ofstream(temp / "instrument.sfz", std::ios::binary) << "<region> sample=a.wav lokey=7\n";
+    path->stringValue = temp / "instrument.sfz";
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 1);
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_TRUE(Ints("lokey").empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("sfz file"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(Ints("lokey"), CInst::IntArray{7});
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
 }

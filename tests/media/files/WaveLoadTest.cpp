@@ -4,11 +4,15 @@
 #include "MediaFixture.h"
 #include "WavBytes.h"
 #include "media/files/InstWaveLoad.h"
+#include "platform/sys/GuiPass.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 
 namespace
 {
 
-class WaveLoadTest : public MediaFixture
+// The GUI thread runs when the test pumps it.
+class WaveLoadTest : protected ManualGuiLoop, public MediaFixture
 {
 protected:
     WaveLoadTest()
@@ -19,7 +23,18 @@ protected:
     void Load(const std::string& name)
     {
         path->stringValue = name;
-        component->L2R_TriggerId(component->NewPassId(), 1);
+        Trigger(1);
+    }
+    // The trigger in a pass; a file is read after it and goes out in the next pass.
+    void Trigger(int input)
+    {
+        {
+            platform::GuiPassScope pass;
+            component->L2R_TriggerId(component->NewPassId(), input);
+        }
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
     int32_t Output(int index) { return component->R2L_GetInt(component->NewPassId(), index); }
     CMemBlock* Block() { return component->R2L_GetMem(component->NewPassId(), 0); }
@@ -179,7 +194,7 @@ TEST_F(WaveLoadTest, ClearEmptiesAndTellsTheBlocksDependants)
     CMemBlock* block = Block();
     dependant.Watch(block);
     watcher->triggers.clear();
-    component->L2R_TriggerId(component->NewPassId(), 2);
+    Trigger(2);
     EXPECT_EQ(Block(), nullptr);
     EXPECT_EQ(Output(1), 0);
     EXPECT_EQ(Output(2), 0);
@@ -261,4 +276,25 @@ TEST_F(WaveLoadTest, UpdateOutputsFiresTheWave)
 {
     component->UpdateOutputs();
     EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0});
+}
+
+// The file is read after the pass that asked, with the audio mutex free, and the wave goes out
+// in a later pass.
+TEST_F(WaveLoadTest, TheFileIsReadOutsideThePassAndTheWaveGoesOutInALaterOne)
+{
+    path->stringValue = WriteFloatWav("stereo.wav", 2, kStereo);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 1);
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(Block(), nullptr);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("wave file"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    ASSERT_NE(Block(), nullptr);
+    EXPECT_EQ(Output(4), kWaveLoaded);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{4, 0, 1, 2, 3, 4}));
 }

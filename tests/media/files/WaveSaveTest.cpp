@@ -4,13 +4,31 @@
 #include "media/files/InstWaveLoad.h"
 #include "media/files/InstWaveSave.h"
 #include "media/files/WaveFileReader.h"
+#include "platform/sys/GuiPass.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
+
+#include <filesystem>
 
 namespace
 {
 
-class WaveSaveTest : public MediaFixture
+// The GUI thread runs when the test pumps it.
+class WaveSaveTest : protected ManualGuiLoop, public MediaFixture
 {
 protected:
+    // The trigger in a pass; a file is read or written after it and its outputs fire in the
+    // next pass.
+    static void Trigger(CInst* target, int input)
+    {
+        {
+            platform::GuiPassScope pass;
+            target->L2R_TriggerId(target->NewPassId(), input);
+        }
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    }
     WaveSaveTest()
         : load(Add<CInstWaveLoad>()), loadPath(Source(load, 0, kCtString)),
           component(Add<CInstWaveSave>()), path(Source(component, 2, kCtString)),
@@ -23,14 +41,14 @@ protected:
     void LoadWave(const std::vector<float>& samples, int32_t channels)
     {
         loadPath->stringValue = WriteFloatWav("source.wav", channels, samples);
-        load->L2R_TriggerId(load->NewPassId(), 1);
+        Trigger(load, 1);
     }
     // Saves to the path; the output that fired (0 saved, 1 failed).
     int Save(const std::string& target)
     {
         path->stringValue = target;
         watcher->triggers.clear();
-        component->L2R_TriggerId(component->NewPassId(), 1);
+        Trigger(component, 1);
         EXPECT_EQ(watcher->triggers.size(), 1u);
         return watcher->triggers.empty() ? -1 : watcher->triggers.back().index;
     }
@@ -124,3 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatTextCase{"int8", 1, 8}, FormatTextCase{"int24", 1, 24},
                       FormatTextCase{"int32", 1, 32}, FormatTextCase{"int16", 1, 16},
                       FormatTextCase{"", 1, 16}, FormatTextCase{"INT8", 1, 16}));
+
+// The pass copies the wave; the file is written after it, with the audio mutex free, and the
+// outcome fires in a later pass.
+TEST_F(WaveSaveTest, TheFileIsWrittenOutsideThePass)
+{
+    LoadWave({0.5f, -0.5f}, 1);
+    path->stringValue = temp / "take.wav";
+    watcher->triggers.clear();
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 1);
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_FALSE(std::filesystem::exists(temp / "take.wav"));
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("wave save"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "take.wav"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0});
+}

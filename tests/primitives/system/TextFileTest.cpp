@@ -1,7 +1,11 @@
 // Text files loaded and saved byte for byte, their paths taken in the schematic's folder, and
 // a save that finds too little room writing nothing.
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
+
+#include "platform/sys/GuiPass.h"
 
 #include "platform/sys/DiskSpace.h"
 #include "primitives/system/InstTextFile.h"
@@ -52,10 +56,24 @@ private:
     platform::FreeDiskSpaceReader m_previous;
 };
 
-class TextFiles : public ComponentFixture
+// The GUI thread runs when the test pumps it.
+class TextFiles : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     void SetUp() override { schematic.synth.m_schematicPath = temp / "schematic.vmt"; }
+
+    // The trigger in a pass; the file is read or written after it, and the outputs fire in the
+    // next pass.
+    static void Trigger(CInst* component, int32_t passId, int input)
+    {
+        {
+            platform::GuiPassScope pass;
+            component->L2R_TriggerId(passId, input);
+        }
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    }
 
     // Loads the file named by the text; the text and which outputs fired.
     std::pair<std::string, std::vector<int>> Load(const std::string& pathText)
@@ -63,7 +81,7 @@ protected:
         auto* load = Add<CInstTextLoad>();
         Source(load, 0, kCtString)->stringValue = pathText;
         RecordingInst* watcher = Watch(load);
-        load->L2R_TriggerId(1, 1);
+        Trigger(load, 1, 1);
         return {load->R2L_GetString(2, 0), TriggeredInputs(watcher)};
     }
     // Saves the text under the path; which outputs fired.
@@ -73,7 +91,7 @@ protected:
         Source(save, 0, kCtString)->stringValue = text;
         Source(save, 1, kCtString)->stringValue = pathText;
         RecordingInst* watcher = Watch(save);
-        save->L2R_TriggerId(1, 2);
+        Trigger(save, 1, 2);
         return TriggeredInputs(watcher);
     }
 
@@ -118,12 +136,12 @@ TEST_F(TextFiles, AMissingFileFiresNothingAndEmptiesTheText)
     RecordingInst* path = Source(load, 0, kCtString);
     path->stringValue = temp / "missing.txt";
     RecordingInst* watcher = Watch(load);
-    load->L2R_TriggerId(1, 1);
+    Trigger(load, 1, 1);
     EXPECT_EQ(load->m_text, "");
     EXPECT_TRUE(watcher->triggers.empty());
     // Triggers on the path input do nothing.
     WriteBytes(temp / "missing.txt", "there");
-    load->L2R_TriggerId(2, 0);
+    Trigger(load, 2, 0);
     EXPECT_TRUE(watcher->triggers.empty());
 }
 
@@ -165,6 +183,39 @@ TEST_F(TextFiles, ASaveThatCannotOpenTheFileFiresNothing)
 {
     std::filesystem::create_directory(temp / "folder.txt");
     EXPECT_TRUE(Save("text", temp / "folder.txt").empty());
+}
+
+// The file is read, or written, after the pass that asked, with the audio mutex free, and the
+// outputs fire in a later pass.
+TEST_F(TextFiles, TheFileIsReadAndWrittenOutsideThePass)
+{
+    WriteBytes(temp / "in.txt", "text");
+    auto* load = Add<CInstTextLoad>();
+    Source(load, 0, kCtString)->stringValue = temp / "in.txt";
+    auto* save = Add<CInstTextSave>();
+    Source(save, 0, kCtString)->stringValue = "saved";
+    Source(save, 1, kCtString)->stringValue = temp / "out.txt";
+    RecordingInst* loaded = Watch(load);
+    RecordingInst* saved = Watch(save);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        load->L2R_TriggerId(1, 1);
+        save->L2R_TriggerId(1, 2);
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(load->m_text, "");
+    EXPECT_FALSE(std::filesystem::exists(temp / "out.txt"));
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("text file"));
+    EXPECT_TRUE(probe.RanOutsideTheMutex("text save"));
+    EXPECT_EQ(ReadBytes(temp / "out.txt"), "saved");
+    EXPECT_TRUE(loaded->triggers.empty());
+    EXPECT_TRUE(saved->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(load->m_text, "text");
+    EXPECT_EQ(TriggeredInputs(loaded), (std::vector<int>{0, 1}));
+    EXPECT_EQ(TriggeredInputs(saved), std::vector<int>{0});
 }
 
 } // namespace text_file_test
