@@ -6,6 +6,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAfterLoad.h"
+#include "media/files/WaveFileWriter.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "primitives/gui/InstBitmapFile.h"
 #include "primitives/system/TestHttpServer.h"
@@ -28,6 +29,11 @@ constexpr int kGaussianBlur = 595;
 constexpr int kCannyEdge = 650;
 constexpr int kBiquadMagnitude = 356;
 constexpr int kBiquadPhase = 357;
+constexpr int kTextLoad = 288;
+constexpr int kWaveLoad = 340;
+constexpr int kSfz = 489;
+constexpr int kHaarObjects = 596;
+constexpr int kMotionDetect = 599;
 
 // What the slow inputs read, made at the first use and kept to the end of the process.
 struct SlowSources
@@ -40,6 +46,21 @@ struct SlowSources
         server.SetBody("/big.jpg", std::string(bigPicture.begin(), bigPicture.end()));
         server.SetBody("/big.txt", std::string(9 << 20, 'x'));
         server.SetBody("/big.bin", std::string(32 << 20, 'y'));
+        Write(folder / "hd.jpg", NoiseJpeg(1920, 1080));
+        std::ofstream(folder / "big.txt", std::ios::binary) << std::string(32 << 20, 't');
+        std::string regions;
+        while (regions.size() < (4 << 20))
+            regions += "<region> lokey=1 hikey=2 pan=3 volume=-4 tune=5\n";
+        std::ofstream(folder / "big.sfz", std::ios::binary) << regions;
+        // A minute of stereo floats.
+        CWaveFileWriter wave;
+        if (wave.Open(folder / "big.wav", kWaveFloat32, 44100, 2))
+        {
+            const std::vector<float> second(2 * 44100, 0.25f);
+            for (int i = 0; i < 60; ++i)
+                wave.Write(second.data(), uint32_t(second.size()));
+            wave.Close();
+        }
     }
     static void Write(const std::string& path, const std::vector<uint8_t>& bytes)
     {
@@ -115,6 +136,25 @@ bool LinkSlowInput(SchematicBuilder& schematic, int typeId, CInst* component, si
     case kBiquadPhase:
         if (input == 8)
             value = number(1 << 22);
+        break;
+    case kTextLoad:
+        if (input == 0)
+            value = text(Sources().folder / "big.txt");
+        break;
+    case kWaveLoad:
+        if (input == 0)
+            value = text(Sources().folder / "big.wav");
+        break;
+    case kSfz:
+        if (input == 0)
+            value = text(Sources().folder / "big.sfz");
+        break;
+    case kHaarObjects:
+    case kMotionDetect:
+        if (input == 0)
+            value = LoadedPicture(schematic, Sources().folder / "hd.jpg");
+        else if (typeId == kHaarObjects && input == 1)
+            value = text("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml");
         break;
     default:
         break;
