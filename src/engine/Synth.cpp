@@ -549,7 +549,13 @@ void CSynth::RemoveKeyboardListener(IKeyboardListener* listener)
 
 bool CSynth::DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags)
 {
-    int character = platform::TranslateVirtualKey(virtualKey);
+    return DispatchKeyDown(virtualKey, repeatCount, keyFlags,
+                           platform::TranslateVirtualKey(virtualKey));
+}
+
+bool CSynth::DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags,
+                             int character)
+{
     bool taken = false;
     ForEachListener(
         m_keyboardListeners,
@@ -564,7 +570,13 @@ bool CSynth::DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t
 
 bool CSynth::DispatchKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags)
 {
-    int character = platform::TranslateVirtualKey(virtualKey);
+    return DispatchKeyUp(virtualKey, repeatCount, keyFlags,
+                         platform::TranslateVirtualKey(virtualKey));
+}
+
+bool CSynth::DispatchKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags,
+                           int character)
+{
     bool taken = false;
     ForEachListener(
         m_keyboardListeners,

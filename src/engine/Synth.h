@@ -224,9 +224,13 @@ public:
 
     void AddKeyboardListener(IKeyboardListener* listener);
     void RemoveKeyboardListener(IKeyboardListener* listener);
-    // Every listener is called; true when any of them took the key.
+    // Every listener is called; true when any of them took the key. The character is the one
+    // the key types with the window layer's keyboard state, unless the caller gives it.
     bool DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags);
+    bool DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags,
+                         int character);
     bool DispatchKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags);
+    bool DispatchKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags, int character);
 
     void AddMainSoundProcessListener(IMainSoundProcessListener* listener);
     void RemoveMainSoundProcessListener(IMainSoundProcessListener* listener);

@@ -98,7 +98,7 @@ void CVstEditorBase::Close()
     CInstVSTEditorOpen::NotifyEditorOpen(m_window ? m_window->GetEngine() : nullptr, false);
 }
 
-bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
+bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up, uint8_t modifiers)
 {
     HostUiCall call;
     const bool wasDown =
@@ -114,6 +114,16 @@ bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
         if ((state[key] ^ m_keyState[key]) & platform::kKeyStateDown)
             changedKey = key;
     std::memcpy(m_keyState, state, sizeof(m_keyState));
+    // The character follows the modifier keys of the host's call, or those it handed down as
+    // keys of their own: our windows' keyboard state never sees the host's modifier keys.
+    const auto hostModifier = [&](uint32_t modifierKey, uint8_t flag)
+    {
+        const bool down = (modifiers & flag) != 0 || m_hostKeysDown[modifierKey] != 0;
+        state[modifierKey] = down ? platform::kKeyStateDown : 0;
+    };
+    hostModifier(platform::kVkShift, platform::vst::kVstModifierShift);
+    hostModifier(platform::kVkControl, platform::vst::kVstModifierControl);
+    hostModifier(platform::kVkMenu, platform::vst::kVstModifierAlternate);
 
     CSynth* engine = m_window ? m_window->GetEngine() : nullptr;
     if (!engine)
@@ -127,9 +137,11 @@ bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
         return false;
     // The key components' triggers are a pass, under the audio mutex.
     platform::GuiPassScope pass;
+    const int character = platform::ToAsciiUs(virtualKey, state);
     if (up)
-        return engine->DispatchKeyUp(virtualKey, 1, virtualKey | kRepeatFlag);
-    return engine->DispatchKeyDown(virtualKey, 1, wasDown ? virtualKey | kRepeatFlag : virtualKey);
+        return engine->DispatchKeyUp(virtualKey, 1, virtualKey | kRepeatFlag, character);
+    return engine->DispatchKeyDown(virtualKey, 1, wasDown ? virtualKey | kRepeatFlag : virtualKey,
+                                   character);
 }
 
 CVst2Editor::CVst2Editor(platform::vst::AudioEffect* effect, CSchematicWnd* window,
@@ -173,17 +185,26 @@ uint32_t CVst2Editor::VirtualKeyOf(const platform::vst::VstKeyCode& key)
 {
     if (uint32_t virtualKey = VirtualKeyFromVstKey(key.virt))
         return virtualKey;
-    int32_t scan = platform::VkKeyScanUs(char(key.character));
-    // A key that types the character without Shift; otherwise the character code itself.
-    return scan >= 0 && scan < 256 ? uint32_t(scan) : uint32_t(key.character);
+    if (key.character < 0 || key.character > 0xFF)
+        return uint32_t(key.character);
+    const int32_t scan = platform::VkKeyScanUs(char(key.character));
+    // A key that types the character without Shift, or with the Shift the call carries;
+    // otherwise the character code itself.
+    constexpr int32_t kNeedsShift = 0x100;
+    if (scan >= 0 && scan < 256)
+        return uint32_t(scan);
+    if (scan >= 0 && (scan & ~0xFF) == kNeedsShift &&
+        (key.modifier & platform::vst::kVstModifierShift) != 0)
+        return uint32_t(scan & 0xFF);
+    return uint32_t(key.character);
 }
 
 bool CVst2Editor::onKeyDown(platform::vst::VstKeyCode& key)
 {
-    return OnKey(VirtualKeyOf(key), false);
+    return OnKey(VirtualKeyOf(key), false, key.modifier);
 }
 
 bool CVst2Editor::onKeyUp(platform::vst::VstKeyCode& key)
 {
-    return OnKey(VirtualKeyOf(key), true);
+    return OnKey(VirtualKeyOf(key), true, key.modifier);
 }

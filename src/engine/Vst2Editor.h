@@ -39,8 +39,9 @@ public:
     // The window is hidden and given back to the desktop; the engine hears that the editor
     // closed.
     void Close();
-    // A host key for the engine's keyboard listeners; true when one took it.
-    bool OnKey(uint32_t virtualKey, bool up);
+    // A host key for the engine's keyboard listeners, with the modifier keys the host's call
+    // carries (platform::vst::VstModifierFlags); true when one took it.
+    bool OnKey(uint32_t virtualKey, bool up, uint8_t modifiers);
 
     CSchematicWnd* m_window;
     CInstCustom* m_rootModule;
@@ -69,6 +70,7 @@ public:
     platform::vst::ERect m_rect{};
 
 private:
-    // The virtual key of a host key: the table's, else the one that types its character.
+    // The virtual key of a host key: the table's, else the one that types its character with
+    // the modifiers the call carries.
     static uint32_t VirtualKeyOf(const platform::vst::VstKeyCode& key);
 };

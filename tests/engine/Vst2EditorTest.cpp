@@ -129,6 +129,53 @@ TEST_F(EditorFrame, KeysOutsideTheTableAreFoundFromTheirCharacter)
     EXPECT_EQ(recorder.keys[2].virtualKey, 34u);
 }
 
+TEST_F(EditorFrame, HostKeysTypeWithTheModifiersTheirCallCarries)
+{
+    using platform::vst::kVstModifierControl;
+    using platform::vst::kVstModifierShift;
+    struct Case
+    {
+        int32_t character;
+        uint8_t modifier;
+        uint32_t virtualKey;
+        int typed;
+    };
+    const Case cases[] = {
+        {'a', kVstModifierShift, 'A', 'A'},  {'A', kVstModifierShift, 'A', 'A'},
+        {'1', kVstModifierShift, '1', '!'},  {'!', kVstModifierShift, '1', '!'},
+        {'/', kVstModifierShift, 0xBF, '?'}, {'a', 0, 'A', 'a'},
+        {'a', kVstModifierControl, 'A', 1},  {'1', 0, '1', '1'},
+    };
+    // Shift held on a window of ours says nothing about the host's keys.
+    WindowSystem::Get().InjectKey(platform::kVkShift, true);
+    for (const Case& c : cases)
+    {
+        recorder.keys.clear();
+        VstKeyCode key{c.character, 0, c.modifier};
+        EXPECT_TRUE(editor.onKeyDown(key));
+        EXPECT_TRUE(editor.onKeyUp(key));
+        ASSERT_EQ(recorder.keys.size(), 2u) << char(c.character);
+        for (const HeardKey& heard : recorder.keys)
+        {
+            EXPECT_EQ(heard.virtualKey, c.virtualKey) << char(c.character) << int(c.modifier);
+            EXPECT_EQ(heard.character, c.typed) << char(c.character) << int(c.modifier);
+        }
+    }
+}
+
+TEST_F(EditorFrame, ShiftTheHostHandsDownAsAKeyShiftsTheKeysAfterIt)
+{
+    VstKeyCode shift = Key(54);
+    VstKeyCode letter = Key(0, 'q');
+    editor.onKeyDown(shift);
+    editor.onKeyDown(letter);
+    editor.onKeyUp(shift);
+    editor.onKeyDown(letter);
+    ASSERT_EQ(recorder.keys.size(), 4u);
+    EXPECT_EQ(recorder.keys[1].character, 'Q');
+    EXPECT_EQ(recorder.keys[3].character, 'q');
+}
+
 TEST_F(EditorFrame, KeyDownTwiceWithoutKeyUpSetsTheRepeatFlag)
 {
     // The key is held on the keyboard while the host hands it over twice.

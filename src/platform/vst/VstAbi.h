@@ -278,6 +278,15 @@ struct VstKeyCode
     uint8_t modifier;
 };
 
+// The modifier keys a key call carries, on a PC: Ctrl is the control flag, not the command flag.
+enum VstModifierFlags : uint8_t
+{
+    kVstModifierShift = 1 << 0,
+    kVstModifierAlternate = 1 << 1,
+    kVstModifierCommand = 1 << 2,
+    kVstModifierControl = 1 << 3,
+};
+
 struct ERect
 {
     int16_t top;
