@@ -44,6 +44,11 @@ namespace
 constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid |
                                      kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
 constexpr size_t kHostMidiReserve = 1024;
+// The most MIDI events for the host that wait in the queue: while the host processes, blocks
+// drain it every few milliseconds; while it does not (suspended, or not yet resumed), what
+// waits would reach it as one stale burst at the next block, so only the newest few are kept.
+constexpr size_t kHostMidiLimitProcessing = 16384;
+constexpr size_t kHostMidiLimitSuspended = kHostMidiReserve;
 // A MIDI event for the host as the plug-in writes it.
 constexpr int32_t kHostMidiEventSize = 24;
 constexpr size_t kHostTextLength = 24;
@@ -296,6 +301,10 @@ void CVst2Plugin::close()
 
 void CVst2Plugin::suspend()
 {
+    {
+        std::lock_guard lock(m_hostMidiMutex);
+        m_hostProcessing = false;
+    }
     m_paceRestart.store(true, std::memory_order_relaxed);
     m_suspended = true;
     m_stopNotice = true;
@@ -306,6 +315,10 @@ void CVst2Plugin::suspend()
 void CVst2Plugin::resume()
 {
     AudioEffectX::resume();
+    {
+        std::lock_guard lock(m_hostMidiMutex);
+        m_hostProcessing = true;
+    }
     if (!m_suspended)
         return;
     m_paceRestart.store(true, std::memory_order_relaxed);
@@ -1124,12 +1137,35 @@ void CVst2Plugin::SendMidiToHost(const CMidiMessage& message)
     }
     std::lock_guard lock(m_hostMidiMutex);
     m_hostMidiQueue.push_back(event);
+    BoundHostMidiQueue();
 }
 
 void CVst2Plugin::MoveAudioHostMidi()
 {
     m_hostMidiQueue.insert(m_hostMidiQueue.end(), m_audioHostMidi.begin(), m_audioHostMidi.end());
     m_audioHostMidi.clear();
+    BoundHostMidiQueue();
+}
+
+void CVst2Plugin::BoundHostMidiQueue()
+{
+    // The oldest waiting messages go, half the queue at a time, with one log line until the
+    // queue next drains. The audio thread logs nothing while the host processes: it may be
+    // inside a block.
+    const size_t limit = m_hostProcessing ? kHostMidiLimitProcessing : kHostMidiLimitSuspended;
+    if (m_hostMidiQueue.size() <= limit)
+        return;
+    const size_t dropped = m_hostMidiQueue.size() - limit / 2;
+    m_hostMidiQueue.erase(m_hostMidiQueue.begin(),
+                          m_hostMidiQueue.begin() + std::ptrdiff_t(dropped));
+    const bool audioThread =
+        std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed);
+    if (m_hostMidiDropping || (m_hostProcessing && audioThread))
+        return;
+    m_hostMidiDropping = true;
+    platform::LogF("MIDI for the host: more than %zu messages wait for a block; the oldest are "
+                   "dropped",
+                   limit);
 }
 
 void CVst2Plugin::SetLatency(int32_t samples)
@@ -1157,6 +1193,7 @@ void CVst2Plugin::SendQueuedMidiToHost()
             return;
         m_hostEventCopies.assign(m_hostMidiQueue.begin(), m_hostMidiQueue.end());
         m_hostMidiQueue.clear();
+        m_hostMidiDropping = false;
         size_t count = m_hostEventCopies.size();
         // The record declares two pointers; the block holds as many as there are events.
         size_t bytes = offsetof(VstEvents, events) + std::max<size_t>(count, 2) * sizeof(VstEvent*);

@@ -100,6 +100,8 @@ public:
     void SetParameterAutomated(int32_t index, float value) override;
     // Queues the message for the end of the block. Any thread: the queue is locked, except on
     // the audio thread, which never waits for it and keeps its messages until it gets it.
+    // Past its bound the oldest waiting messages are dropped: while the host is suspended, or
+    // not yet resumed, the queue keeps only the newest few, which the first block sends.
     void SendMidiToHost(const CMidiMessage& message) override;
     void SetLatency(int32_t samples) override;
 
@@ -176,6 +178,8 @@ private:
     void SendQueuedMidiToHost();
     // Audio thread, holding the queue: appends its own messages to it.
     void MoveAudioHostMidi();
+    // Holding the queue: past its bound (smaller while the host is suspended) drops the oldest.
+    void BoundHostMidiQueue();
     // A host value that the audio thread could not deliver because another thread held the
     // audio mutex: kept for the next block (one per parameter, the last value wins).
     void KeepPendingParameter(int32_t index, float value);
@@ -251,6 +255,10 @@ private:
     std::atomic<int8_t> m_pendingBypass{kNoBypassKept};
     std::mutex m_hostMidiMutex;
     std::vector<platform::vst::VstMidiEvent> m_hostMidiQueue;
+    // Under the queue's lock: whether the host is resumed, which bounds the queue; whether
+    // messages were dropped since it last drained.
+    bool m_hostProcessing = false;
+    bool m_hostMidiDropping = false;
     // The audio thread's messages that found the queue locked, oldest first; touched only on
     // the audio thread, and moved to the queue, ahead of its later ones, when it next has it.
     std::vector<platform::vst::VstMidiEvent> m_audioHostMidi;

@@ -23,6 +23,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbolTable.h"
+#include "support/CapturedLog.h"
 #include "support/LoopbackMidi.h"
 #include "support/OtherThreadLock.h"
 #include "support/ThreadCount.h"
@@ -523,7 +524,9 @@ TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
     EXPECT_EQ(platform::GuiThread::GetRunningThreadCount(), 0);
     CVst2App::Get().ExitInstance();
-    EXPECT_EQ(ThreadCountOnceItIs(threadsBefore), threadsBefore);
+    // At most as many as before: a thread an earlier test joined may still have been on its
+    // way out when they were counted.
+    EXPECT_LE(ThreadCountOnce([&](int count) { return count <= threadsBefore; }), threadsBefore);
 }
 
 TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)
@@ -815,6 +818,39 @@ TEST_F(Vst2PluginTest, MidiOfTheAudioThreadIsNeitherLostNorReorderedWhileOthersQ
     ASSERT_EQ(own.size(), size_t(kOwn));
     for (int i = 0; i < kOwn; ++i)
         ASSERT_EQ(own[i], i);
+}
+
+TEST_F(Vst2PluginTest, MidiForAHostThatIsNotProcessingKeepsTheNewestAndLogsOnce)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    const auto controller = [](int i)
+    { return CMidiMessage::FromShortMessage(0xB0, (i >> 7) & 0x7F, i & 0x7F); };
+    constexpr int kSent = 5000;
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    // Before the first resume, and again after a suspend.
+    for (int round = 0; round < 2; ++round)
+    {
+        m_host.sentBlocks.clear();
+        CapturedLog log;
+        for (int i = 0; i < kSent; ++i)
+            plugin->SendMidiToHost(controller(i));
+        EXPECT_LE(plugin->GetQueuedHostMidiCount(), 1024u);
+        EXPECT_EQ(log.Count("MIDI for the host"), 1u);
+        Resume(effect);
+        effect->processReplacing(effect, buffers, buffers, 8);
+        ASSERT_EQ(m_host.sentBlocks.size(), 1u);
+        const auto& block = m_host.sentBlocks[0];
+        ASSERT_FALSE(block.empty());
+        EXPECT_LE(block.size(), 1024u);
+        // The newest messages, in order, up to the last one sent.
+        const int first = kSent - int(block.size());
+        for (size_t k = 0; k < block.size(); ++k)
+            ASSERT_EQ(block[k].midiData[1] * 128 + block[k].midiData[2], first + int(k));
+        effect->dispatcher(effect, platform::vst::effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
 }
 
 TEST_F(Vst2PluginTest, HostThatTakesNoMidiGetsNone)
