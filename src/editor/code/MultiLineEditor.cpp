@@ -327,12 +327,19 @@ void CMultiLineEditor::OnMenuCommand(uint32_t command)
 void CMultiLineEditor::OnSetFocus(platform::WindowHandle previous)
 {
     TextView::OnSetFocus(previous);
+    // Back from the view's own menu: the edit went on, and so does where it returns the focus.
+    if (g_focusedEditor == this)
+        return;
     TakeFocus(previous);
 }
 
 void CMultiLineEditor::OnKillFocus(platform::WindowHandle next)
 {
     TextView::OnKillFocus(next);
+    // The view's own context menu takes the focus while it runs: the edit stays open, and the
+    // chosen command (a paste, an owner's snippet) belongs to it, as one step of the owner's.
+    if (IsShowingOwnMenu())
+        return;
     m_previousFocus = 0;
     if (g_focusedEditor == this)
         g_focusedEditor = nullptr;

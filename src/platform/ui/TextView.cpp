@@ -601,8 +601,19 @@ void TextView::OnRButtonDown(uint32_t, WindowPoint point)
     PopupMenu menu;
     if (!Exists() || !LoadContextMenu(menu))
         return;
-    const uint32_t command =
-        TrackPopupMenu(menu, kTpmReturnCmd | kTpmRightButton, ClientToScreen(point), GetHandle());
+    m_showingOwnMenu = true;
+    uint32_t command = 0;
+    try
+    {
+        command = TrackPopupMenu(menu, kTpmReturnCmd | kTpmRightButton, ClientToScreen(point),
+                                 GetHandle());
+    }
+    catch (...)
+    {
+        m_showingOwnMenu = false;
+        throw;
+    }
+    m_showingOwnMenu = false;
     if (command != 0)
         OnCommand(command, 0);
 }

@@ -138,6 +138,8 @@ protected:
     virtual bool LoadContextMenu(PopupMenu& menu);
     // A chosen menu command outside 3000 to 3399.
     virtual void OnMenuCommand(uint32_t command) { (void)command; }
+    // True while the view's own context menu runs: the focus it takes stays the view's.
+    bool IsShowingOwnMenu() const { return m_showingOwnMenu; }
 
     void OnPaint(Graphics& graphics, const WindowRect& area) override;
     bool OnEraseBackground(Graphics& graphics) override;
@@ -177,6 +179,7 @@ private:
     TextPosition m_anchor;
     TextPosition m_caret;
     bool m_selecting = false;
+    bool m_showingOwnMenu = false;
 };
 
 } // namespace platform

@@ -7,8 +7,11 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/MenuWindow.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowMessages.h"
 
 #include "../../platform/ui/WindowTestSupport.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -66,10 +70,16 @@ public:
         menu->AppendSeparator();
         return true;
     }
-    void OnMenuCommand(int commandId) override { commands.push_back(commandId); }
+    void OnMenuCommand(int commandId) override
+    {
+        commands.push_back(commandId);
+        if (onCommand)
+            onCommand();
+    }
 
     Parser parser;
     bool withMenu = false;
+    std::function<void()> onCommand;
     std::vector<int> commands;
     uint32_t textColour = 0;
     int changes = 0;
@@ -155,6 +165,70 @@ TEST_F(CodeEditorWindow, TheOwnersMenuEntriesComeBeforeTheEditingCommands)
     EXPECT_NE(menus[0].menu.FindCommand(platform::kTextCommandSelectAll), nullptr);
     EXPECT_EQ(owner.commands, std::vector<int>{61100});
     platform::OffscreenResponder::Get().Reset();
+}
+
+// Menus that take the focus while they run, as those on a display do, and choose a command.
+class FocusTakingMenus : public platform::OffscreenBackend
+{
+public:
+    explicit FocusTakingMenus(uint32_t choice) : m_choice(choice) {}
+    uint32_t TrackMenu(const platform::PopupMenu& menu, platform::WindowPoint point,
+                       platform::WindowHandle) override
+    {
+        platform::MenuSession session(menu);
+        if (!session.Start(point))
+            return 0;
+        focusWhileOpen = platform::WindowSystem::Get().GetFocus();
+        session.Choose(m_choice);
+        return session.GetChoice();
+    }
+
+    platform::WindowHandle focusWhileOpen = 0;
+
+private:
+    uint32_t m_choice;
+};
+
+TEST_F(CodeEditorWindow, TheViewsOwnMenuKeepsTheEditOpenSoItsCommandIsPartOfOneEdit)
+{
+    struct Case
+    {
+        uint32_t command;
+        const char* committed;
+    };
+    const Case cases[] = {
+        {61100, "xsnippet alpha\r\nbeta"},
+        {platform::kTextCommandPaste, "xpasted alpha\r\nbeta"},
+    };
+    owner.withMenu = true;
+    owner.onCommand = [this] { editor.InsertText("snippet "); };
+    platform::SetClipboardText("pasted ");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        owner.finished.clear();
+        editor.SetState(EditorState("alpha\r\nbeta"));
+        editor.SetFocus();
+        editor.SetSelection({0, 0}, {0, 0});
+        Type("x");
+        auto* menus = new FocusTakingMenus(c.command);
+        System().SetBackend(std::unique_ptr<platform::IWindowBackend>(menus));
+        editor.WindowProc(platform::kWmRButtonDown, 0, platform::MakePointParam({5, 5}));
+        const platform::WindowHandle focusWhileOpen = menus->focusWhileOpen;
+        System().SetBackend(nullptr);
+        EXPECT_NE(focusWhileOpen, 0u);
+        EXPECT_NE(focusWhileOpen, editor.GetHandle());
+        EXPECT_TRUE(editor.HasFocus());
+        EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), &editor);
+        EXPECT_TRUE(owner.finished.empty());
+        // The edit ends once, with the command's change in it.
+        Click(other.ClientToScreen({10, 10}));
+        EXPECT_FALSE(editor.HasFocus());
+        ASSERT_EQ(owner.finished.size(), 1u);
+        EXPECT_EQ(owner.finished[0].first.text, "alpha\r\nbeta");
+        EXPECT_EQ(owner.finished[0].second.text, c.committed);
+    }
+    platform::EmptyClipboard();
 }
 
 TEST_F(CodeEditorWindow, InsertedTextReplacesTheSelectionAsOneEdit)
