@@ -159,6 +159,12 @@ bool CInstQbxBase::SendToBoard(const std::string& text)
     return board != nullptr && board->QueueSend(text);
 }
 
+bool CInstQbxBase::SendClawSetting(const std::string& payload)
+{
+    CInstQuillbox* board = GetBoard();
+    return board != nullptr && board->QueueClawSetting(kClawMessage + GetClawPrefix() + payload);
+}
+
 bool CInstQbxBase::SendClaw(const std::string& payload)
 {
     if (!IsBound())

@@ -43,7 +43,10 @@ public:
 
     // The claw number and module code as digit pairs; empty when unbound.
     std::string GetClawPrefix();
-    // "2343", the claw prefix and the payload, through the board; false when unbound.
+    // "2343", the claw prefix and the payload, through the board; false when unbound. A
+    // setting (the module's whole state for its claw) supersedes the module's setting still
+    // waiting for a serial link; a one-shot text waits in turn.
+    bool SendClawSetting(const std::string& payload);
     bool SendClaw(const std::string& payload);
     bool SendToBoard(const std::string& text);
     void Announce();

@@ -77,8 +77,8 @@ void CInstQbx7SegLED::L2R_TriggerId(int32_t passId, int index)
 {
     CInstQbxBase::L2R_TriggerId(passId, index);
     if (index == 1 || index == 2)
-        SendClaw(HexByte(InputInt(*this, 1, passId)) +
-                 HexByte(InputBoolean(*this, 2, passId) ? 1 : 0));
+        SendClawSetting(HexByte(InputInt(*this, 1, passId)) +
+                        HexByte(InputBoolean(*this, 2, passId) ? 1 : 0));
 }
 
 // Buzzer --------------------------------------------------------------------------------------
@@ -124,8 +124,8 @@ void CInstQbxBuzzer::ResetValues()
 void CInstQbxBuzzer::OnReleased(CInstQuillbox* oldBoard, int32_t oldClawIndex)
 {
     if (oldBoard != nullptr)
-        oldBoard->QueueSend(kClawMessage + HexByte(oldClawIndex + 1) + HexByte(GetModuleCode()) +
-                            HexWord(0));
+        oldBoard->QueueClawSetting(kClawMessage + HexByte(oldClawIndex + 1) +
+                                   HexByte(GetModuleCode()) + HexWord(0));
 }
 
 void CInstQbxBuzzer::ShowAttachError()
@@ -161,7 +161,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tone = InputInt(*this, 1, passId);
         if (tone < kLowestTone)
             tone = 0;
-        SendClaw(HexWordField(tone));
+        SendClawSetting(HexWordField(tone));
         SetSounding(tone > 0, passId);
     }
     else if (index == 3)
@@ -169,6 +169,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tune = InputInt(*this, 2, passId);
         if (tune >= kLowestTone)
             tune = kLastTune;
+        // A tune plays once: it waits in turn rather than replacing the tone.
         SendClaw(HexWordField(tune));
     }
 }
@@ -272,7 +273,7 @@ void CInstQbx8x8LED::L2R_TriggerId(int32_t passId, int index)
         payload += text.substr(0, kMatrixBitmapDigits);
     else
         payload += HexByte(static_cast<int32_t>(text.size())) + TextToHex(text);
-    SendClaw(payload);
+    SendClawSetting(payload);
 }
 
 // Proximity ---------------------------------------------------------------------------------
@@ -358,7 +359,7 @@ void CInstQbxRelay::L2R_TriggerId(int32_t passId, int index)
         m_mask |= bit;
     else
         m_mask &= ~bit;
-    SendClaw(HexByte(m_mask));
+    SendClawSetting(HexByte(m_mask));
 }
 
 // Accelerometer -----------------------------------------------------------------------------
@@ -434,7 +435,7 @@ void CInstQbxDigitalIO::L2R_TriggerId(int32_t passId, int index)
         m_mask |= bit;
     else
         m_mask &= ~bit;
-    SendClaw(HexByte(m_mask));
+    SendClawSetting(HexByte(m_mask));
 }
 
 // Speech recogniser -------------------------------------------------------------------------
@@ -622,8 +623,8 @@ void CInstQbxSegway::L2R_TriggerId(int32_t passId, int index)
     else if (index >= kSegwayFirstSend && index <= kSegwayLastSend)
     {
         const auto target = static_cast<int32_t>(GetParameter(kSegwayTarget) * 1000);
-        SendClaw(HexWord(target ^ 0x8000) +
-                 HexByte(static_cast<int32_t>(GetParameter(kSegwayMode))));
+        SendClawSetting(HexWord(target ^ 0x8000) +
+                        HexByte(static_cast<int32_t>(GetParameter(kSegwayMode))));
     }
 }
 
@@ -644,6 +645,7 @@ void CInstQbxLEDStrip::L2R_TriggerId(int32_t passId, int index)
     CInstQbxBase::L2R_TriggerId(passId, index);
     if (index != 6)
         return;
+    // Each trigger may set another part of the strip: the texts wait in turn.
     SendClaw(HexByte(InputInt(*this, 1, passId)) + HexByte(InputInt(*this, 2, passId)) +
              HexByte(InputInt(*this, 3, passId)) + HexWordField(InputInt(*this, 4, passId)) +
              HexByte(InputInt(*this, 5, passId)));

@@ -8,6 +8,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/InstComPortString.h"
+#include "hardware/quillbox/InstQbxBase.h"
 #include "hardware/quillbox/QuillboxBadge.h"
 #include "hardware/quillbox/QuillboxHex.h"
 #include "platform/Log.h"
@@ -51,6 +52,8 @@ constexpr int32_t kUnlinkedSetting = 99;
 constexpr const char* kMessageL = "234C";
 constexpr const char* kMessageP = "2350";
 constexpr const char* kMessageS = "2353";
+// The head of a C message: "#C", the claw number and the module's code.
+constexpr size_t kClawHeadDigits = 8;
 // "#E", which ends every message text on the serial link.
 constexpr const char* kSerialEnd = "2345";
 // Digits of received serial text kept while no end marker arrives.
@@ -443,22 +446,53 @@ bool CInstQuillbox::QueueSend(const std::string& text)
 {
     if (m_transport == kUsb)
         return CInstHID::QueueSend(text);
-    // Kept until the port opens, also while it is closed. A newer text of a setting or of a
-    // request replaces the one still waiting, and the queue, paced slower than a source may
-    // change, drops its oldest claw data or announcement past its bound: the newest text is
-    // never refused, and the reconnection requests and the settings re-sent with them stay.
-    const std::string kind = SupersededKind(text);
-    const size_t marker = std::char_traits<char>::length(kSerialEnd);
-    auto queuedKind = [&](const std::string& queued)
-    { return SupersededKind(std::string_view(queued).substr(0, queued.size() - marker)); };
+    return QueueSerial(text, SupersededKind(text));
+}
+
+bool CInstQuillbox::QueueClawSetting(const std::string& text)
+{
+    if (m_transport == kUsb)
+        return CInstHID::QueueSend(text);
+    // A module's settings are named by its C message head: the claw and the module's code.
+    return QueueSerial(text, text.substr(0, kClawHeadDigits));
+}
+
+bool CInstQuillbox::QueueSerial(const std::string& text, std::string kind)
+{
+    // Kept until the port opens, also while it is closed, and paced slower than a source may
+    // change. A newer text of a kind (a request, a setting of the board's, a module's setting)
+    // replaces the one still waiting. What has no kind waits in turn: the announcements, which
+    // are never dropped, and the one-shot claw texts (a buzzer's tune, a strip's LED), of which
+    // each module keeps its newest few and, past the queue's bound, the oldest of any module
+    // goes. So a flood from one module, or a backlog built while the link was down, never
+    // drops another module's text, an announcement, a request or a setting.
     if (!kind.empty())
-        std::erase_if(m_serialQueue,
-                      [&](const std::string& queued) { return queuedKind(queued) == kind; });
-    m_serialQueue.push_back(text + kSerialEnd);
+        std::erase_if(m_serialQueue, [&](const SerialText& queued) { return queued.kind == kind; });
+    const auto isOneShot = [](const SerialText& queued)
+    { return queued.kind.empty() && queued.text.starts_with(CInstQbxBase::kClawMessage); };
+    const bool oneShot = kind.empty() && text.starts_with(CInstQbxBase::kClawMessage);
+    m_serialQueue.push_back({text + kSerialEnd, std::move(kind)});
+    if (oneShot)
+    {
+        const std::string_view head = std::string_view(text).substr(0, kClawHeadDigits);
+        const auto ofModule = [&](const SerialText& queued)
+        { return isOneShot(queued) && queued.text.starts_with(head); };
+        if (size_t(std::count_if(m_serialQueue.begin(), m_serialQueue.end(), ofModule)) >
+            kMaxModuleOneShots)
+            m_serialQueue.erase(std::find_if(m_serialQueue.begin(), m_serialQueue.end(), ofModule));
+    }
     for (auto it = m_serialQueue.begin();
          m_serialQueue.size() > kMaxSerialQueue && it + 1 != m_serialQueue.end();)
-        it = queuedKind(*it).empty() ? m_serialQueue.erase(it) : it + 1;
+        it = isOneShot(*it) ? m_serialQueue.erase(it) : it + 1;
     return true;
+}
+
+std::deque<std::string> CInstQuillbox::GetSerialQueue() const
+{
+    std::deque<std::string> texts;
+    for (const SerialText& queued : m_serialQueue)
+        texts.push_back(queued.text);
+    return texts;
 }
 
 void CInstQuillbox::CancelQueued(const std::string& text)
@@ -468,8 +502,8 @@ void CInstQuillbox::CancelQueued(const std::string& text)
         CInstHID::CancelQueued(text);
         return;
     }
-    std::erase_if(m_serialQueue, [&](const std::string& queued)
-                  { return queued.find(text) != std::string::npos; });
+    std::erase_if(m_serialQueue, [&](const SerialText& queued)
+                  { return queued.text.find(text) != std::string::npos; });
 }
 
 std::string CInstQuillbox::GetReply()
@@ -776,7 +810,7 @@ void CInstQuillbox::Tick()
             m_serial->Connect(m_serialPortNumber);
         if (m_serial->IsOpen() && !m_serialQueue.empty())
         {
-            m_serial->QueueText(m_serialQueue.front());
+            m_serial->QueueText(m_serialQueue.front().text);
             m_serialQueue.pop_front();
         }
     }

@@ -31,9 +31,11 @@ public:
     // Polls after a USB connection before the digital outputs are sent again.
     static constexpr int32_t kStartupPolls = 350;
     static constexpr int32_t kSerialBaud = 115200;
-    // The most messages that wait for the serial link; past it the oldest claw data and
-    // announcements go (see QueueSend).
+    // The most messages that wait for the serial link; past it the oldest one-shot claw text
+    // of any module goes (see QueueSerial).
     static constexpr size_t kMaxSerialQueue = 256;
+    // The most one-shot claw texts of one module that wait for the serial link.
+    static constexpr size_t kMaxModuleOneShots = 16;
 
     // The transports.
     static constexpr int32_t kUsb = 0;
@@ -67,6 +69,9 @@ public:
     void OnReply(const std::string& reply) override;
     // USB: the channel's queue; serial: the board's own queue, with the end marker.
     bool QueueSend(const std::string& text) override;
+    // A module's setting for its claw (a C message): as QueueSend, but on the serial link only
+    // the newest setting of each module waits.
+    bool QueueClawSetting(const std::string& text);
     void OnDisconnected() override;
     // USB: the channel's queue; serial: every queued text that contains the text is removed.
     void CancelQueued(const std::string& text) override;
@@ -102,7 +107,8 @@ public:
     bool IsStalled() const { return m_stalled; }
     const std::string& GetBoardName() const { return m_boardName; }
     const std::string& GetPendingAnnouncements() const { return m_pendingAnnouncements; }
-    const std::deque<std::string>& GetSerialQueue() const { return m_serialQueue; }
+    // The texts that wait for the serial link, oldest first, with their end markers.
+    std::deque<std::string> GetSerialQueue() const;
     CInstComPortString& GetSerialPort() { return *m_serial; }
 
     // The listed board of the number; none for 0 or a number beyond the list.
@@ -120,6 +126,9 @@ private:
     void MarkStalled();
     void StartupResend();
     void SendAnnouncements();
+    // Queues a text for the serial link; a text of a kind replaces the one of that kind still
+    // waiting, a text of no kind waits in turn.
+    bool QueueSerial(const std::string& text, std::string kind);
     int32_t GetSetting(int32_t passId);
     std::string StatusText();
     void ParseVersion(int32_t major, int32_t minor, int32_t claws);
@@ -151,7 +160,12 @@ private:
     bool m_startup = false;
     std::unique_ptr<CInstComPortString> m_serial;
     int32_t m_serialPortNumber = -1;
-    std::deque<std::string> m_serialQueue;
+    struct SerialText
+    {
+        std::string text;
+        std::string kind;
+    };
+    std::deque<SerialText> m_serialQueue;
     bool m_connectedOnce = false;
     bool m_flushAnnouncements = false;
     std::string m_serialBuffer;

@@ -101,6 +101,19 @@ protected:
         ASSERT_EQ(board->GetTransport(), CInstQuillbox::kSerial);
         ASSERT_TRUE(board->GetSerialPort().IsConnecting());
     }
+    // The serial transport on a port whose connection failed.
+    void UseFailedSerial()
+    {
+        UseUnopenedSerial();
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (board->GetSerialPort().IsConnecting() && std::chrono::steady_clock::now() < deadline)
+        {
+            CSyncEventQueue::Get().WaitForEvents(5ms);
+            CSyncEventQueue::Get().DeliverAll();
+        }
+        ASSERT_FALSE(board->GetSerialPort().IsConnecting());
+        ASSERT_FALSE(board->GetSerialPort().IsOpen());
+    }
     // The texts of the serial queue, each without its end marker.
     std::vector<std::string> Queued() const
     {
@@ -246,31 +259,63 @@ TEST_F(QuillboxTest, TheSettingIs99UnlinkedAndClampedWhenLinked)
     EXPECT_EQ(Queued(), (std::vector<std::string>{"2350002A"}));
 }
 
-// Past its bound the queue of a link that does not open drops its oldest claw data: the newest
-// text is taken, and the settings and requests, one of each, stay.
-TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsNewestMessagesUpToABound)
+// A link that does not open keeps, past any flood: one of each request and board setting,
+// each module's newest setting, each module's newest one-shot texts up to its own bound (a
+// flood from one module drops only its own), and every announcement.
+TEST_F(QuillboxTest, AClosedSerialLinkKeepsEachSettingsNewestTextAndEveryAnnouncement)
 {
-    UseUnopenedSerial();
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (board->GetSerialPort().IsConnecting() && std::chrono::steady_clock::now() < deadline)
-    {
-        CSyncEventQueue::Get().WaitForEvents(5ms);
-        CSyncEventQueue::Get().DeliverAll();
-    }
-    ASSERT_FALSE(board->GetSerialPort().IsConnecting());
-    ASSERT_FALSE(board->GetSerialPort().IsOpen());
+    ASSERT_NO_FATAL_FAILURE(UseFailedSerial());
     ASSERT_TRUE(board->QueueSend("2356"));
     Trigger(kInFirstDigital);
-    const size_t claws = 2 * CInstQuillbox::kMaxSerialQueue;
-    for (size_t i = 0; i < claws; ++i)
-        ASSERT_TRUE(board->QueueSend("23430307" + HexWord(int32_t(i))));
+    // Another module's one-shot text and an announcement, queued before the flood.
+    ASSERT_TRUE(board->QueueSend("234302070102"));
+    ASSERT_TRUE(board->QueueSend("23580206"));
+    const int32_t flood = 2 * int32_t(CInstQuillbox::kMaxSerialQueue);
+    for (int32_t i = 0; i < flood; ++i)
+    {
+        ASSERT_TRUE(board->QueueSend("23430307" + HexWord(i)));
+        ASSERT_TRUE(board->QueueClawSetting("23430406" + HexByte(i & 3)));
+    }
+    ASSERT_TRUE(board->QueueSend("23580307"));
     ASSERT_TRUE(board->QueueSend("2356"));
-    std::vector<std::string> queued = Queued();
-    ASSERT_EQ(queued.size(), CInstQuillbox::kMaxSerialQueue);
-    EXPECT_EQ(queued[0], "234C00");
+    const std::vector<std::string> queued = Queued();
+    EXPECT_LE(queued.size(), CInstQuillbox::kMaxSerialQueue);
     EXPECT_EQ(std::count(queued.begin(), queued.end(), "2356"), 1);
     EXPECT_EQ(queued.back(), "2356");
-    EXPECT_EQ(queued[queued.size() - 2], "23430307" + HexWord(int32_t(claws - 1)));
+    for (const char* kept : {"234C00", "234302070102", "23580206", "23580307"})
+        EXPECT_TRUE(Has(queued, kept)) << kept;
+    const auto startingWith = [&](const std::string& head)
+    {
+        std::vector<std::string> texts;
+        std::copy_if(queued.begin(), queued.end(), std::back_inserter(texts),
+                     [&](const std::string& text) { return text.starts_with(head); });
+        return texts;
+    };
+    EXPECT_EQ(startingWith("23430406"),
+              (std::vector<std::string>{"23430406" + HexByte((flood - 1) & 3)}));
+    const std::vector<std::string> oneShots = startingWith("23430307");
+    ASSERT_EQ(oneShots.size(), CInstQuillbox::kMaxModuleOneShots);
+    for (size_t k = 0; k < oneShots.size(); ++k)
+        EXPECT_EQ(oneShots[k], "23430307" + HexWord(flood - int32_t(oneShots.size()) + int32_t(k)));
+}
+
+// Past the queue's bound, many modules' one-shot texts go oldest first; announcements stay.
+TEST_F(QuillboxTest, ManyModulesPastTheQueuesBoundDropOnlyTheirOldestOneShotTexts)
+{
+    ASSERT_NO_FATAL_FAILURE(UseFailedSerial());
+    ASSERT_TRUE(board->QueueSend("23580101"));
+    const int32_t modules =
+        2 * int32_t(CInstQuillbox::kMaxSerialQueue / CInstQuillbox::kMaxModuleOneShots);
+    for (int32_t module = 0; module < modules; ++module)
+        for (size_t i = 0; i < CInstQuillbox::kMaxModuleOneShots; ++i)
+            ASSERT_TRUE(board->QueueSend("2343" + HexByte(module / 14 + 1) + HexByte(module % 14) +
+                                         HexByte(int32_t(i))));
+    const std::vector<std::string> queued = Queued();
+    ASSERT_EQ(queued.size(), CInstQuillbox::kMaxSerialQueue);
+    EXPECT_EQ(queued.front(), "23580101");
+    EXPECT_EQ(queued.back(), "2343" + HexByte((modules - 1) / 14 + 1) +
+                                 HexByte((modules - 1) % 14) +
+                                 HexByte(int32_t(CInstQuillbox::kMaxModuleOneShots) - 1));
 }
 
 TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)
