@@ -3,6 +3,7 @@
 
 #include "editor/schematic/InstHandle.h"
 
+#include "engine/BusyCountScope.h"
 #include "engine/EngineSettings.h"
 #include "engine/RefreshingPropertiesScope.h"
 #include "engine/Synth.h"
@@ -355,6 +356,7 @@ CInstHandle CInstHandle::CloneInto(const CInstHandle& module) const
     CInstCustom* target = module.AsModule();
     if (m_component == nullptr || target == nullptr)
         return CInstHandle();
+    CBusyCountScope busy(target->GetSynth());
     return CInstHandle(CloneInst(m_component, target));
 }
 

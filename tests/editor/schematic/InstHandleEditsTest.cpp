@@ -1,5 +1,6 @@
 #include "HandleFixture.h"
 
+#include "editor/schematic/ItemSets.h"
 #include "editor/schematic/LinkHandle.h"
 #include "engine/EngineSettings.h"
 #include "graph/InstAllIn.h"
@@ -8,6 +9,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
+#include "support/BusyCountProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,21 @@ TEST_F(HandleEditTest, CloneIntoNeedsAModule)
     EXPECT_EQ(copy.GetParent(), H(module));
     EXPECT_EQ(copy.GetLabel(), "Copy me");
     EXPECT_TRUE(H(plain).CloneInto(H(plain)).IsNull());
+}
+
+// A copy is made with the target engine's busy count raised, alone or as one of an item set,
+// and the count goes back to where it was.
+TEST_F(HandleEditTest, CopiesAreMadeWithTheEnginesBusyCountRaised)
+{
+    ScopedBusyCountProbe probe;
+    CInstCustom* module = s.AddModule();
+    auto* probed = new BusyCountProbe(BusyCountProbe::kTypeId, s.root, {3, 4});
+    s.root->m_content->AddComponent(probed);
+    BusyCountProbe::s_seen.clear();
+    ASSERT_FALSE(H(probed).CloneInto(H(module)).IsNull());
+    EXPECT_EQ(CloneItemsInto({H(probed), H(probed)}, H(module)).size(), 2u);
+    EXPECT_EQ(BusyCountProbe::s_seen, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(s.synth.m_batchNesting, 0);
 }
 
 TEST_F(HandleEditTest, SyncIdsAreGivenOnce)

@@ -237,6 +237,22 @@ TEST_F(SchematicWndFocusTest, BecomingTheActiveWindowRepaintsTheToolboxList)
     EXPECT_EQ(toolbox.listRepaints, 2);
 }
 
+// Only a press takes the focus: a pointer passing over the window, as while an export's
+// progress dialog has it, leaves the focus where it is.
+TEST_F(SchematicWndFocusTest, APressTakesTheFocusAndHoveringNever)
+{
+    platform::Window other;
+    ASSERT_TRUE(other.Create("other", platform::kWsVisible, {500, 0, 510, 10}, 0));
+    other.SetFocus();
+    for (WindowPoint point : {WindowPoint{10, 10}, WindowPoint{200, 150}, WindowPoint{390, 290}})
+        Move(point);
+    Advance(50);
+    EXPECT_TRUE(other.HasFocus());
+    Press({200, 150});
+    Release({200, 150});
+    EXPECT_TRUE(window.HasFocus());
+}
+
 TEST_F(SchematicWndFocusTest, LosingTheFocusEmptiesTheDragListAndForgetsBothHovers)
 {
     BoxInst* from = s.Box(0, 1, 2, 2);

@@ -28,7 +28,9 @@ constexpr const char* kNoPanelMessage =
 
 // The central tickers stay silent from the dialog to the end of the export, through the same
 // process-wide flag that a schematic load sets; while files are written the wait cursor shows.
-// Both are put back on every path.
+// Both are put back on every path. The schematic window takes the keyboard focus only when
+// pressed, never when the pointer passes over it, so there is no focus-on-hover flag to clear
+// while the files are written: the progress dialog keeps the focus, and its Cancel the keys.
 class ExportSession
 {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/AudioEngineLock.h"
+#include "engine/BusyCountScope.h"
 #include "engine/FileVersion.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
@@ -31,33 +31,6 @@ constexpr int32_t kTypeTemplate = 20;
 constexpr int32_t kTypeStream = 39;
 constexpr int32_t kTypeStreamBoolean = 44;
 constexpr int32_t kTypeStreamDouble = 45;
-
-// Raises the engine's redraw suspension count (its batch nesting) while it lives, so that the
-// components of a copy do not ask for redraws one by one. Other threads read the count under the
-// audio mutex, so it changes under it.
-class RedrawSuspension
-{
-public:
-    explicit RedrawSuspension(CSynth* synth) : m_synth(synth)
-    {
-        if (m_synth == nullptr)
-            return;
-        AudioEngineGuard lock;
-        ++m_synth->m_batchNesting;
-    }
-    ~RedrawSuspension()
-    {
-        if (m_synth == nullptr)
-            return;
-        AudioEngineGuard lock;
-        --m_synth->m_batchNesting;
-    }
-    RedrawSuspension(const RedrawSuspension&) = delete;
-    RedrawSuspension& operator=(const RedrawSuspension&) = delete;
-
-private:
-    CSynth* m_synth;
-};
 
 bool IsReadableVersion(int version)
 {
@@ -304,7 +277,7 @@ CInstCustom* CModule::CreateInstance(CInstCustom* parent, int x, int y, float zo
         Load(m_path);
     if (m_module == nullptr || parent == nullptr)
         return nullptr;
-    RedrawSuspension suspension(parent->GetSynth());
+    CBusyCountScope busy(parent->GetSynth());
     CInstCustom* copy = CloneModuleForLibrary(m_module, parent);
     if (copy == nullptr)
         return nullptr;

@@ -19,6 +19,7 @@
 #include "script/ScriptConversion.h"
 #include "script/ScriptTestSupport.h"
 #include "script/component/InstRubyEdit.h"
+#include "support/BusyCountProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -75,46 +76,6 @@ std::vector<std::string> FileNames(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A component that notes, each time a copy of it is read, its engine's redraw suspension count
-// (-1 without engine).
-class SuspensionProbe : public CInst
-{
-public:
-    static constexpr int16_t kTypeId = 170;
-    SuspensionProbe(int16_t typeId, CInstCustom* parent, platform::PointF position)
-        : CInst(typeId, parent, position)
-    {
-    }
-    void Save(platform::Archive&) override {}
-    void Load(platform::Archive&, int) override
-    {
-        CSynth* synth = GetSynth();
-        s_seen.push_back(synth != nullptr ? synth->m_batchNesting.load() : -1);
-    }
-    static inline std::vector<int32_t> s_seen;
-};
-
-CInst* MakeSuspensionProbe(int typeId, CInstCustom* parent, platform::PointF position)
-{
-    return new SuspensionProbe(static_cast<int16_t>(typeId), parent, position);
-}
-
-// The probe in place of its id's class while the object lives.
-class ScopedProbeFactory
-{
-public:
-    ScopedProbeFactory()
-        : m_old(ReplaceFactoryForTests(SuspensionProbe::kTypeId, &MakeSuspensionProbe))
-    {
-    }
-    ~ScopedProbeFactory() { ReplaceFactoryForTests(SuspensionProbe::kTypeId, m_old); }
-    ScopedProbeFactory(const ScopedProbeFactory&) = delete;
-    ScopedProbeFactory& operator=(const ScopedProbeFactory&) = delete;
-
-private:
-    InstFactory m_old;
-};
 
 class ModuleLibrary : public testing::Test
 {
@@ -493,29 +454,29 @@ TEST_F(ModuleLibrary, CreateInstanceRoundsTheViewPositionByTheZoom)
 
 TEST_F(ModuleLibrary, CreateInstanceSuspendsTheEnginesRedrawsWhileItCopies)
 {
-    ScopedProbeFactory probe;
+    ScopedBusyCountProbe probe;
     auto* source = static_cast<CInstCustom*>(Add(m_root, 1, 40, 30));
-    source->m_content->AddComponent(new SuspensionProbe(SuspensionProbe::kTypeId, source, {2, 2}));
+    source->m_content->AddComponent(new BusyCountProbe(BusyCountProbe::kTypeId, source, {2, 2}));
     CModule entry("Probe", source);
     auto* parent = static_cast<CInstCustom*>(Add(m_root, 1, 0, 0));
-    SuspensionProbe::s_seen.clear();
+    BusyCountProbe::s_seen.clear();
     ASSERT_NE(entry.CreateInstance(parent, 0, 0, 1), nullptr);
-    EXPECT_EQ(SuspensionProbe::s_seen, std::vector<int32_t>{1});
+    EXPECT_EQ(BusyCountProbe::s_seen, std::vector<int32_t>{1});
     EXPECT_EQ(m_synth.m_batchNesting, 0);
 
     // Inside an open batch change the count goes back to where it was.
     ++m_synth.m_batchNesting;
-    SuspensionProbe::s_seen.clear();
+    BusyCountProbe::s_seen.clear();
     ASSERT_NE(entry.CreateInstance(parent, 0, 0, 1), nullptr);
-    EXPECT_EQ(SuspensionProbe::s_seen, std::vector<int32_t>{2});
+    EXPECT_EQ(BusyCountProbe::s_seen, std::vector<int32_t>{2});
     EXPECT_EQ(m_synth.m_batchNesting, 1);
     --m_synth.m_batchNesting;
 
     // A parent without engine takes a copy all the same.
     CInstCustom loose(1, nullptr, {0, 0}, nullptr);
-    SuspensionProbe::s_seen.clear();
+    BusyCountProbe::s_seen.clear();
     ASSERT_NE(entry.CreateInstance(&loose, 0, 0, 1), nullptr);
-    EXPECT_EQ(SuspensionProbe::s_seen, std::vector<int32_t>{-1});
+    EXPECT_EQ(BusyCountProbe::s_seen, std::vector<int32_t>{-1});
 }
 
 TEST_F(ModuleLibrary, ConnectorTypeMatchesTakeTemplatesAndGenericStreams)
