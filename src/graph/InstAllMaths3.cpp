@@ -376,27 +376,28 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
             [this](const std::string& a, const std::string& b, bool hasA, bool hasB)
             { return ComputeString(a, b, hasA, hasB); }));
     }
-    // Beside an integer input both inputs are asked for their arrays whatever their type, and
-    // are arrays only when they give one (an Int link gives its value as a one-element array);
-    // otherwise an Int or Boolean input is one integer and a String input one string.
+    // Beside an integer input each input counts by its type, as in the other array requests: an
+    // Int or Boolean input is one integer for every element and a String input one string,
+    // while an IntArray or StringArray input gives its elements (a scalar 0 or empty string
+    // when it gives none). So And of a StringArray with true keeps every element, as it does
+    // for every other array; a link asked for its array would answer an Int, a Boolean or a
+    // String as a one-element array, and every element after the first would meet an absent
+    // operand.
     const int numberInput = isIntegerInput(0) ? 0 : 1;
     const int textInput = 1 - numberInput;
     ArrayOperand<int32_t> numbers;
-    if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
-        numbers.Read(values);
-    else if (IsIntegerType(InputType(numberInput)))
-    {
+    if (IsIntegerType(InputType(numberInput)))
         numbers.scalar = ReadInt(numberInput, passId);
-    }
+    else if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
+        numbers.Read(values);
     ArrayOperand<std::string> texts;
     CConnectorIn* textConnector = GetInput(textInput);
-    if (StringArray* values =
-            textConnector != nullptr ? textConnector->GetStringArray(passId) : nullptr)
-        texts.Read(values);
-    else if (InputType(textInput) == kCtString)
-    {
+    const int textType = textConnector != nullptr ? InputType(textInput) : kCtNone;
+    if (textType == kCtString)
         texts.scalar = textConnector->GetString(passId);
-    }
+    else if (StringArray* values =
+                 textType == kCtStringArray ? textConnector->GetStringArray(passId) : nullptr)
+        texts.Read(values);
     return &cache->Store(CombineOperands<std::string>(
         numbers, texts,
         [this](int32_t number, const std::string& text, bool hasNumber, bool hasText)

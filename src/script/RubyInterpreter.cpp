@@ -931,6 +931,8 @@ ScriptValue CallScriptMethodWithTimeout(const CScriptCall& call)
     CInstRubyEdit* component = GetScriptComponent(call.receiver);
     if (component)
         component->RaiseRunCount();
+    // The plug-in and the exported run times cut no call off: a caller, the audio thread too,
+    // waits however long the script runs (README, "Threads under load").
     if (!component || GetRunMode() != 0)
         return CallScriptMethod(call);
     int32_t timeoutMs = component->GetTimeoutInForce();

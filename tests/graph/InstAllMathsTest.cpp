@@ -219,7 +219,10 @@ public:
     std::string R2L_GetString(int32_t, int) override { return "x"; }
 };
 
-TEST(MathsArrays, BesideAnIntegerInputOnlyAGivenArrayIsAnArray)
+// Beside an integer input each input counts by its type: an Int, Boolean or String input is one
+// value for every element, whatever array its link could give; an array input that gives none
+// is a scalar.
+TEST(MathsArrays, BesideAnIntegerInputEachInputCountsByItsType)
 {
     struct Case
     {
@@ -231,9 +234,9 @@ TEST(MathsArrays, BesideAnIntegerInputOnlyAGivenArrayIsAnArray)
         CInst::StringArray expected;
     };
     const Case cases[] = {
-        // An Int link answers its value as a one-element array.
-        {"Int and StringArray", kCtInt, kCtStringArray, false, false, {"5a", "0b?", "0c?"}},
-        {"StringArray and Boolean", kCtStringArray, kCtBoolean, false, false, {"1a", "0b?", "0c?"}},
+        // An Int or Boolean link would answer its value as a one-element array.
+        {"Int and StringArray", kCtInt, kCtStringArray, false, false, {"5a", "5b", "5c"}},
+        {"StringArray and Boolean", kCtStringArray, kCtBoolean, false, false, {"1a", "1b", "1c"}},
         // An IntArray input that gives nothing is a scalar 0, present at every position.
         {"no IntArray and StringArray",
          kCtIntArray,
@@ -243,8 +246,8 @@ TEST(MathsArrays, BesideAnIntegerInputOnlyAGivenArrayIsAnArray)
          {"0a", "0b", "0c"}},
         // A String input that gives no array is one string.
         {"IntArray and String", kCtIntArray, kCtString, false, true, {"1x", "2x"}},
-        // A String output's own array counts.
-        {"IntArray and String array", kCtIntArray, kCtString, false, false, {"1s", "2!"}},
+        // A String link's own array does not count.
+        {"IntArray and String array", kCtIntArray, kCtString, false, false, {"1t", "2t"}},
     };
     for (const Case& c : cases)
     {
@@ -264,6 +267,7 @@ TEST(MathsArrays, BesideAnIntegerInputOnlyAGivenArrayIsAnArray)
                 RecordingInst* recording = bench.schematic.Add(0, 1, types[i]);
                 recording->intValue = 5;
                 recording->boolValue = true;
+                recording->stringValue = "t";
                 recording->intArray = {1, 2};
                 recording->stringArray = types[i] == kCtString ? CInst::StringArray{"s"}
                                                                : CInst::StringArray{"a", "b", "c"};

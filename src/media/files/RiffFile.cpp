@@ -70,6 +70,10 @@ bool FindRiffChunk(std::FILE* file, uint64_t begin, uint64_t end, uint32_t id, R
         chunk.dataOffset = position + 8;
         if (chunk.id == id)
             return true;
+        // A chunk of odd size is followed by a pad byte, as RIFF requires and as writers do (8-bit
+        // mono data of an odd number of samples, an INFO text of odd length): a walk without it
+        // would read every chunk after such a one a byte early, and miss a "smpl" chunk or the
+        // data placed behind it.
         uint64_t padded = uint64_t(chunk.size) + (chunk.size & 1);
         if (padded > end - chunk.dataOffset)
             return false;

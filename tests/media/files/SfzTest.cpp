@@ -263,12 +263,23 @@ TEST_F(SfzTest, LoopModeDependsOnTheOrderOfOpcodes)
     EXPECT_EQ(Ints("loopcount"), (CInst::IntArray{0, 0, 0, 0, 3}));
 }
 
-TEST_F(SfzTest, OddChunksBeforeTheLoopAreWalkedPast)
+// Odd chunks carry the pad byte RIFF requires, as written files do; a walk that left it out
+// would read the chunks after them a byte early and find no loop.
+TEST_F(SfzTest, OddChunksBeforeTheLoopAreWalkedPastTheirPadByte)
 {
-    WriteBytes(temp / "odd.wav",
-               WavWithLoop(3, 4, {{"note", {1, 2, 3}}, {"LIST", {'I', 'N', 'F', 'O'}}}));
-    ASSERT_EQ(Load("<region> sample=odd.wav\n"), kSfzLoaded);
-    EXPECT_EQ(Ints("loopstart"), CInst::IntArray{3});
+    const std::vector<std::vector<WavChunk>> layouts = {
+        {{"note", {1, 2, 3}}, {"LIST", {'I', 'N', 'F', 'O'}}},
+        {{"LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'}}},
+    };
+    for (const std::vector<WavChunk>& before : layouts)
+    {
+        const std::vector<uint8_t> wav = WavWithLoop(3, 4, before);
+        const size_t firstOdd = 12 + 8 + 16 + 8 + before[0].bytes.size();
+        ASSERT_EQ(wav[firstOdd], 0) << "pad byte";
+        WriteBytes(temp / "odd.wav", wav);
+        ASSERT_EQ(Load("<region> sample=odd.wav\n"), kSfzLoaded);
+        EXPECT_EQ(Ints("loopstart"), CInst::IntArray{3});
+    }
 }
 
 TEST_F(SfzTest, ACorruptChunkSizeEndsTheWalk)

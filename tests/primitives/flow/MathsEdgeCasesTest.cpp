@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AndFloatArrayWithTrue", kAnd, {FA({1.5f, -2}), B(true)}, FA({1.5f, -2})},
         Case{"AndFalseWithFloatArray", kAnd, {B(false), FA({1.5f, -2})}, FA({0, 0})},
         Case{"AndTextArrayWithFalse", kAnd, {SA({"a", "b"}), B(false)}, SA({"", ""})},
-        // Beside a text array a Boolean link is asked for its array: one element, so past it
-        // the text meets an absent 0.
-        Case{"AndTrueWithTextArray", kAnd, {B(true), SA({"a", "b"})}, SA({"a", ""})},
+        // A Boolean beside a text array passes or blanks every element, as beside any array.
+        Case{"AndTrueWithTextArray", kAnd, {B(true), SA({"a", "b", "c"})}, SA({"a", "b", "c"})},
+        Case{"AndTextArrayWithTrue", kAnd, {SA({"a", "b", "c"}), B(true)}, SA({"a", "b", "c"})},
         Case{"AndPointArrayWithTrue", kAnd, {PA({{1, 2}}), B(true)}, PA({{1, 2}})},
         Case{"AndFalseWithPointArray", kAnd, {B(false), PA({{1, 2}})}, PA({{0, 0}})},
         Case{"OrInts", kOr, {I(12), I(3)}, I(15)},
