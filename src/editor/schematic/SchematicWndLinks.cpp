@@ -183,17 +183,27 @@ bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
     case kModeMoveSelection:
         // The items follow the pointer to the release, and the whole move is one step. Over
         // the toolbox's list the items are back at their start, nothing is recorded and the
-        // toolbox takes the selected modules.
-        DragMove(ToPointF(m_previousPoint), ToPointF(point));
-        if (m_movedBack)
+        // toolbox takes the selected modules. The move ends on every way out, also one that
+        // throws, so that the window never stays moving with its side panels suspended.
+        try
         {
-            UndoLiveMove();
-            // Dropped on the toolbox's list: the selected modules join the library.
-            if (m_toolbox != nullptr && IsOverToolboxItemsWnd(ToPointF(point)))
-                m_toolbox->AddModulesFromSelection(m_canvas.GetSelection());
+            DragMove(ToPointF(m_previousPoint), ToPointF(point));
+            if (m_movedBack)
+            {
+                UndoLiveMove();
+                // Dropped on the toolbox's list: the selected modules join the library.
+                if (m_toolbox != nullptr && IsOverToolboxItemsWnd(ToPointF(point)))
+                    m_toolbox->AddModulesFromSelection(m_canvas.GetSelection());
+            }
+            else
+                CommitMove(m_moveOffset);
         }
-        else
-            CommitMove(m_moveOffset);
+        catch (...)
+        {
+            EndMove();
+            m_mouseMode = kModeIdle;
+            throw;
+        }
         EndMove();
         break;
     case kModeNewLink:

@@ -182,9 +182,13 @@ void CSchematicWnd::ShowDragImage(platform::PointF point)
     {
         const float zoom = m_canvas.GetZoom();
         const platform::RectF bounds = m_canvas.GetSelectionBounds(true, true, false);
-        platform::Bitmap bitmap(int32_t(std::lround(bounds.Width + zoom)),
-                                int32_t(std::lround(bounds.Height + zoom)),
-                                platform::kPixelFormat32bppPArgb);
+        const int64_t width = std::llround(bounds.Width + zoom);
+        const int64_t height = std::llround(bounds.Height + zoom);
+        // A selection whose picture would pass the largest picture shows none: its modules are
+        // back at their start all the same, and a release here still hands them over.
+        if (width <= 0 || height <= 0 || width * height > platform::Bitmap::kMaxPixels)
+            return;
+        platform::Bitmap bitmap(int32_t(width), int32_t(height), platform::kPixelFormat32bppPArgb);
         {
             platform::Graphics graphics(&bitmap);
             for (const CInstHandle& item : m_moveItems)

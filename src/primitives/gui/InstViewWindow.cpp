@@ -26,6 +26,17 @@ namespace
 constexpr uint32_t kWindowDrawFlags = 5;
 // Where the last move after the mouse left the window is sent (client pixels).
 constexpr platform::WindowPoint kOutsidePoint{-999, -999};
+// The widest and tallest client area: the window layer's size messages, like the display's,
+// carry each side in 16 signed bits.
+constexpr int32_t kMaxClientSide = 32767;
+
+// Whether a client area can be shown and painted: each side within the window layer's, and the
+// paint's back buffer, a pixel wider and taller than the area, within the largest picture.
+bool IsPaintableClientSize(int32_t width, int32_t height)
+{
+    return width <= kMaxClientSide && height <= kMaxClientSide &&
+           (int64_t(width) + 1) * (int64_t(height) + 1) <= platform::Bitmap::kMaxPixels;
+}
 
 platform::PointF ToGrid(platform::WindowPoint point)
 {
@@ -148,9 +159,8 @@ void CInstViewWindow::UpdateWindow()
     }
     int32_t width = std::max(InputInt(*this, 1, passId), 0);
     int32_t height = std::max(InputInt(*this, 2, passId), 0);
-    // A client area larger than any picture could never be painted: it is refused as a
-    // negative size is.
-    if (int64_t(width) * height > platform::Bitmap::kMaxPixels)
+    // A client area that could never be shown or painted is refused as a negative size is.
+    if (!IsPaintableClientSize(width, height))
         width = height = 0;
     CViewWindow& window = MakeWindow();
     uint32_t style = window.GetStyle();

@@ -7,6 +7,7 @@
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/support/graphics/ToolboxListWnd.h"
 
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "style/SchematicStyle.h"
 
@@ -255,6 +256,34 @@ TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThe
     EXPECT_EQ(At(module), (platform::PointF{20, 25}));
     EXPECT_EQ(At(p), (platform::PointF{5, 5}));
     EXPECT_EQ(window.GetDragImage(), nullptr);
+    EXPECT_EQ(Steps(), 0);
+}
+
+// A selection whose picture would pass the largest picture shows none over the list, and the
+// release ends the move: the window is idle again with its side panels back.
+TEST_F(ToolboxDragTest, ASelectionPastThePictureLimitShowsNoPictureAndTheMoveEnds)
+{
+    s.root->m_zoom = 16;
+    module->m_x = 600;
+    module->m_y = 600;
+    window.GetCanvas().SetSelected(H(p), true);
+    window.GetCanvas().SetSelected(H(module), true);
+    const platform::RectF bounds = window.GetCanvas().GetSelectionBounds(true, true, false);
+    ASSERT_GT(int64_t(bounds.Width + 16) * int64_t(bounds.Height + 16),
+              platform::Bitmap::kMaxPixels);
+    const platform::RectF box = H(p).GetRect(16);
+    const WindowPoint grab{int32_t(box.X) + 4, int32_t(box.Y) + 4};
+    Press(grab);
+    ASSERT_EQ(window.m_mouseMode, kModeMoveSelection);
+    Move({grab.x + 16, grab.y});
+    Move({450, 100});
+    EXPECT_EQ(window.GetDragImage(), nullptr);
+    EXPECT_EQ(At(p), (platform::PointF{5, 5}));
+    Release({450, 100});
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_FALSE(window.GetCanvas().AreSidePanelsSuspended());
+    EXPECT_EQ(At(p), (platform::PointF{5, 5}));
+    EXPECT_EQ(At(module), (platform::PointF{600, 600}));
     EXPECT_EQ(Steps(), 0);
 }
 

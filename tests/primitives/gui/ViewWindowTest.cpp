@@ -34,21 +34,34 @@ TEST_F(ViewWindow, NegativeSizesAreZero)
     EXPECT_EQ(client.Height(), 50);
 }
 
-// A client area of more pixels than any picture is refused as a negative size is; the window
-// still shows and paints.
-TEST_F(ViewWindow, ClientAreasLargerThanAnyPictureAreZero)
+// A client area whose back buffer (a pixel wider and taller) passes the largest picture, or a
+// side past what the window layer carries, is refused as a negative size is; up to those
+// limits it is kept. The window shows and paints in every case.
+TEST_F(ViewWindow, ClientAreasPastAnyPictureOrWindowAreZero)
 {
-    const std::pair<int32_t, int32_t> sizes[] = {{100000, 100000}, {INT32_MAX, 2}, {2, INT32_MAX}};
-    for (auto [w, h] : sizes)
+    struct Case
     {
-        width->value.i = w;
-        height->value.i = h;
+        int32_t width;
+        int32_t height;
+        bool kept;
+    };
+    const Case cases[] = {
+        {100000, 100000, false}, {INT32_MAX, 2, false}, {2, INT32_MAX, false},
+        {8192, 8192, false},     {1 << 26, 0, false},   {0, (1 << 26) + 5, false},
+        {32768, 1, false},       {1, 32768, false},     {32767, 1, true},
+        {1, 32767, true},        {0, 32767, true},
+    };
+    for (const Case& c : cases)
+    {
+        width->value.i = c.width;
+        height->value.i = c.height;
         Update();
         Pump();
         const platform::WindowRect client = window->GetWindow()->GetClientRect();
-        EXPECT_EQ(client.Width(), 0) << w << " x " << h;
-        EXPECT_EQ(client.Height(), 0) << w << " x " << h;
+        EXPECT_EQ(client.Width(), c.kept ? c.width : 0) << c.width << " x " << c.height;
+        EXPECT_EQ(client.Height(), c.kept ? c.height : 0) << c.width << " x " << c.height;
         EXPECT_TRUE(window->R2L_GetBoolean(0, 1));
+        EXPECT_FALSE(window->GetWindow()->NeedsPaint()) << c.width << " x " << c.height;
     }
 }
 
