@@ -505,9 +505,9 @@ TEST_F(ComPortTest, AnUnsupportedSettingLeavesThePortClosed)
 
 TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
 {
-    int threads = CountThreads();
+    ASSERT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
     Open(1);
-    EXPECT_EQ(CountThreads(), threads + 1);
+    EXPECT_EQ(CountThreads("vlm-com-io"), 1);
     // The I/O thread waits in its reads: its passes go on while nothing arrives.
     auto deadline = std::chrono::steady_clock::now() + 60s;
     while (port->GetLoopCount() < 2 && std::chrono::steady_clock::now() < deadline)
@@ -516,7 +516,7 @@ TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
     auto start = std::chrono::steady_clock::now();
     Trigger(kInClose);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
-    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
 }
 
 TEST_F(ComPortTest, ListingThePortsTriggersTheirNumbers)
@@ -570,14 +570,15 @@ TEST_F(ComPortTest, SerialPortsCountWhileAttached)
 
 TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
 {
-    int threads = CountThreads();
+    ASSERT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
     Open(1);
+    ASSERT_EQ(CountThreads("vlm-com-io"), 1);
     schematic.root->m_content->m_components.erase(
         std::find(schematic.root->m_content->m_components.begin(),
                   schematic.root->m_content->m_components.end(), port));
     delete port;
     port = nullptr;
-    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
     Queue().DeliverAll();
     // The other end sees the port closed.
     EXPECT_TRUE(ptys.Read(0, 1, 100ms).empty());

@@ -428,12 +428,12 @@ TEST_F(HidTest, AQueueOfASlowDeviceKeepsItsNewestReportsAndTheirSentPart)
 
 TEST_F(HidTest, DisconnectingJoinsTheReaderThread)
 {
-    int threads = CountThreads();
+    ASSERT_EQ(ThreadCountOnceItIs(0, "vlm-hid"), 0);
     Connect(0);
     ASSERT_TRUE(Device(0).WaitIdle());
-    EXPECT_EQ(CountThreads(), threads + 1);
+    EXPECT_EQ(CountThreads("vlm-hid"), 1);
     Trigger(kInDisconnect);
-    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-hid"), 0);
     EXPECT_FALSE(hid->IsOpen());
 }
 

@@ -205,12 +205,12 @@ TEST_F(EmacsysTest, ALostBoardClosesOnTheNextRequestAndTheTickShowsIt)
 
 TEST_F(EmacsysTest, DetachingClosesTheBoardAndJoinsItsReader)
 {
-    int threads = CountThreads();
+    ASSERT_EQ(ThreadCountOnceItIs(0, "vlm-emacsys"), 0);
     Connect();
     ASSERT_TRUE(board.WaitIdle());
-    EXPECT_EQ(CountThreads(), threads + 1);
+    EXPECT_EQ(CountThreads("vlm-emacsys"), 1);
     emacsys->Detach();
-    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-emacsys"), 0);
     EXPECT_FALSE(emacsys->GetDevice().IsOpen());
     EXPECT_EQ(emacsys->R2L_GetInt(0, kBoardDeviceNumber), 0);
     EXPECT_TRUE(EmacsysDeviceList.IsEmpty());

@@ -115,9 +115,13 @@ TEST(Process, AProgramGetsOnlyTheStandardStreamsAndDefaultSignals)
     ignore.sa_handler = SIG_IGN;
     struct sigaction previousAction = {};
     sigaction(SIGUSR2, &ignore, &previousAction);
-    // The program lists its descriptors and its blocked and ignored signal sets.
-    const std::string script = "for f in /proc/$$/fd/*; do n=${f##*/}; [ $n -gt 2 ] && echo fd $n; "
-                               "done; grep -E '^Sig(Blk|Ign)' /proc/$$/status";
+    // The program lists its descriptors and its blocked and ignored signal sets, with the
+    // shell's builtins only: a child it started would read the shell's status while the shell
+    // blocks every signal around its vfork, not the mask the spawn gave it.
+    const std::string script =
+        "for f in /proc/$$/fd/*; do n=${f##*/}; [ $n -gt 2 ] && echo fd $n; done; "
+        "while IFS= read -r line; do case $line in SigBlk:*|SigIgn:*) printf '%s\\n' \"$line\";; "
+        "esac; done < /proc/$$/status";
     std::string captured;
     const bool ran = platform::RunProcessCaptureOutput({"/bin/sh", "-c", script}, {}, captured);
     const bool started =
