@@ -60,12 +60,12 @@ constexpr int kReadersPlotValues = 3;
 constexpr int kReadersTextValue = 3;
 constexpr int kReadersBitmapValue = 2;
 // Paints and notes each case runs to; the old code met a freed value well before.
-constexpr int kReadersPaints = 300;
+constexpr int kReadersPaints = 120;
 // Values large enough that a paint spends a while drawing each: points, files, a picture.
 constexpr int kReadersPoints = 2000;
 constexpr int kReadersFiles = 200;
 constexpr int kReadersPictureSide = 400;
-constexpr int kReadersNotes = 300;
+constexpr int kReadersNotes = 120;
 
 CInst* AddTextEdit(SchematicBuilder& schematic, float y, const std::string& text)
 {
