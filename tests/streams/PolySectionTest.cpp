@@ -234,11 +234,11 @@ TEST_F(PolySectionTest, FreedIndexIsTakenByTheNextNewProcess)
 TEST_F(PolySectionTest, ProcessTableStopsAtItsCap)
 {
     BuildPitchSum();
-    const int processes = kProcessTableSize + 1;
-    for (int id = 1; id <= 4 * processes; ++id)
+    // One voice more than the table holds: the voice past the cap gets no process.
+    for (int id = 1; id <= 4 * (kProcessTableSize + 1); ++id)
         NewVoice(id, 1);
     const auto& active = Processes().GetActiveProcesses();
-    ASSERT_EQ(active.size(), size_t(processes));
+    ASSERT_EQ(active.size(), size_t(kProcessTableSize));
     const PolyProcessTable& table = Processes().GetTable();
     EXPECT_EQ(table.count, kProcessTableSize);
     EXPECT_EQ(table.blocks[kProcessTableSize - 1],
