@@ -115,12 +115,7 @@ void CInstDMX::L2R_TriggerId(int32_t passId, int index)
         const int device = InputInt(*this, kDmxInDevice, passId);
         m_interface->Close();
         OpenRequest request{m_interface, device, m_interface->GetCloseCount()};
-        if (SlowWorkRunsAtOnce(GetSynth()))
-        {
-            TakeOpenResult(OpenLine(request));
-            break;
-        }
-        m_open.Request(std::move(request));
+        m_open.RequestOrRunAtOnce(GetSynth(), std::move(request));
         break;
     }
     case kDmxInClose:

@@ -162,10 +162,7 @@ void CInstLabJack::SendToDevice(bool read, bool fromDelivery)
     std::unique_ptr<CLabJackBoard> request = m_board.TakeDeviceRequest(read);
     if (!request)
         return;
-    if (SlowWorkRunsAtOnce(GetSynth()))
-        TakeDeviceWork(*RunDevice(request));
-    else
-        m_device.Request(std::move(request));
+    m_device.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 void CInstLabJack::TakeDeviceWork(const CLabJackBoard& done)

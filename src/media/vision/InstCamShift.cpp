@@ -101,13 +101,7 @@ void CInstCamShift::Step()
     request.tracker = m_tracker;
     request.resets = m_resets;
     m_learning = m_learning || request.start.has_value();
-    if (SlowWorkRunsAtOnce(GetSynth()))
-    {
-        StepResult result = RunStep(request);
-        TakeStep(result);
-    }
-    else
-        m_step.Request(std::move(request));
+    m_step.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 CInstCamShift::StepResult CInstCamShift::RunStep(StepRequest& request)

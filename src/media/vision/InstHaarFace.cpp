@@ -80,10 +80,7 @@ void CInstHaarFace::Detect()
     request.library = GetVisionLibrary();
     request.cascade = m_cascade;
     request.frame = frame.owned ? std::move(*frame.owned) : frame.image->Clone();
-    if (SlowWorkRunsAtOnce(GetSynth()))
-        TakeDetection(RunDetection(request));
-    else
-        m_detect.Request(std::move(request));
+    m_detect.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 CInstHaarFace::DetectResult CInstHaarFace::RunDetection(DetectRequest& request)

@@ -92,13 +92,7 @@ void CInstBitmapSave::L2R_TriggerId(int32_t, int index)
         return;
     SaveRequest request{std::shared_ptr<platform::Bitmap>(bitmap->Clone(bitmap->GetPixelFormat())),
                         InputString(*this, 1, NewPassId()), InputString(*this, 3, NewPassId())};
-    if (SlowWorkRunsAtOnce(GetSynth()))
-    {
-        Write(request);
-        TriggerAllOutputs(*this, NewPassId());
-        return;
-    }
-    m_write.Request(std::move(request));
+    m_write.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 CInstBitmapSampleAndHold::CInstBitmapSampleAndHold(int16_t typeId, CInstCustom* parent,

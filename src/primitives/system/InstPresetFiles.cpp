@@ -294,13 +294,7 @@ void CInstPresetLoad::L2R_TriggerId(int32_t passId, int index)
     if (CConnectorIn* upper = GetInput(5); upper != nullptr && upper->HasLinks())
         request.highest = std::max(InputNumber(*this, 5, passId), request.lowest);
     request.options = InputNumber(*this, 1, passId);
-    if (SlowWorkRunsAtOnce(GetSynth()))
-    {
-        LoadRequest read = ReadWholeFile(request);
-        Apply(read);
-        return;
-    }
-    m_fileRead.Request(std::move(request));
+    m_fileRead.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 CInstPresetLoad::LoadRequest CInstPresetLoad::ReadWholeFile(LoadRequest& request)
@@ -412,10 +406,7 @@ void CInstPresetSave::L2R_TriggerId(int32_t passId, int index)
         return;
     }
     request.bytes = std::move(*bytes);
-    if (SlowWorkRunsAtOnce(GetSynth()))
-        Fire(*this, WriteFile(request) ? 1 : 2);
-    else
-        m_fileWrite.Request(std::move(request));
+    m_fileWrite.RequestOrRunAtOnce(GetSynth(), std::move(request));
 }
 
 std::optional<std::vector<uint8_t>> CInstPresetSave::BuildFile(std::vector<std::string>& names,
