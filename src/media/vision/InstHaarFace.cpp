@@ -34,11 +34,6 @@ CInstHaarFace::CInstHaarFace(CInstCustom* parent, platform::PointF position)
 
 CInstHaarFace::~CInstHaarFace() = default;
 
-bool CInstHaarFace::HasCascade() const
-{
-    return m_cascade->cascade != nullptr;
-}
-
 int CInstHaarFace::DetectionFlags(bool cannyPruning, bool biggestObject, bool roughSearch)
 {
     return (cannyPruning ? kDoCannyPruning : 0) | (biggestObject ? kFindBiggestObject : 0) |
@@ -92,6 +87,7 @@ CInstHaarFace::DetectResult CInstHaarFace::RunDetection(DetectRequest& request)
     std::unique_ptr<IVisionCascade>& cascade = request.cascade->cascade;
     if (!cascade && request.library != nullptr)
         cascade = request.library->LoadCascade(request.path);
+    result.hasCascade = cascade != nullptr;
     if (!cascade)
         return result;
     try
@@ -111,6 +107,7 @@ CInstHaarFace::DetectResult CInstHaarFace::RunDetection(DetectRequest& request)
 
 void CInstHaarFace::TakeDetection(const DetectResult& result)
 {
+    m_hasCascade = result.hasCascade;
     if (result.error)
     {
         ReportOpenCvError(CVisionError(*result.error));

@@ -35,7 +35,8 @@ public:
     // The settings of one detection as the library receives them.
     using Detection = IVisionCascade::Detection;
     const Detection& GetLastDetection() const { return m_detection; }
-    bool HasCascade() const;
+    // Whether the last detection put in place had its cascade, as the GUI thread wrote it then.
+    bool HasCascade() const { return m_hasCascade; }
 
 private:
     // The cascade, loaded and used by the detections alone, one at a time.
@@ -54,6 +55,7 @@ private:
     struct DetectResult
     {
         Detection detection;
+        bool hasCascade = false;
         int32_t count = 0;
         std::optional<platform::RectF> box;
         std::optional<std::string> error;
@@ -66,6 +68,8 @@ private:
     int32_t m_count = 0;
     CThreadAnswers<platform::RectF> m_boxes;
     Detection m_detection;
+    bool m_hasCascade = false;
+    // Reached by the detections alone, which may run on the GUI thread outside the passes.
     std::shared_ptr<CascadeHolder> m_cascade;
     COutsidePassWork<DetectRequest, DetectResult> m_detect;
 };
