@@ -65,12 +65,6 @@ public:
         return true;
     }
 
-    // Whether nothing was pushed and not yet read, as far as the calling thread can tell.
-    bool LooksEmpty() const
-    {
-        return m_tail.load(std::memory_order_acquire) == m_head.load(std::memory_order_acquire);
-    }
-
 private:
     struct Slot
     {
