@@ -6,6 +6,7 @@
 #include "editor/support/graphics/ToolboxListWnd.h"
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
+#include "platform/Numbers.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
@@ -186,7 +187,8 @@ void CSchematicWnd::ShowDragImage(platform::PointF point)
         const int64_t height = std::llround(bounds.Height + zoom);
         // A selection whose picture would pass the largest picture shows none: its modules are
         // back at their start all the same, and a release here still hands them over.
-        if (width <= 0 || height <= 0 || width * height > platform::Bitmap::kMaxPixels)
+        if (width <= 0 || height <= 0 ||
+            !platform::ProductWithin(platform::Bitmap::kMaxPixels, {width, height}))
             return;
         platform::Bitmap bitmap(int32_t(width), int32_t(height), platform::kPixelFormat32bppPArgb);
         {

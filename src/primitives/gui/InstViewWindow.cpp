@@ -6,6 +6,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
 #include "graph/OutputTrigger.h"
+#include "platform/Numbers.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
@@ -35,7 +36,8 @@ constexpr int32_t kMaxClientSide = 32767;
 bool IsPaintableClientSize(int32_t width, int32_t height)
 {
     return width <= kMaxClientSide && height <= kMaxClientSide &&
-           (int64_t(width) + 1) * (int64_t(height) + 1) <= platform::Bitmap::kMaxPixels;
+           platform::ProductWithin(platform::Bitmap::kMaxPixels,
+                                   {int64_t(width) + 1, int64_t(height) + 1});
 }
 
 platform::PointF ToGrid(platform::WindowPoint point)
