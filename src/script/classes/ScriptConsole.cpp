@@ -300,10 +300,6 @@ void UseScriptFolders(const std::string& pluginPath, const std::string& extracti
         rb_ary_concat(loadPath, g_interpreterLibraries);
 }
 
-namespace
-{
-} // namespace
-
 uint32_t ScriptMessageBoxStyle(const std::string& options)
 {
     const std::string text = LowerAscii(options);
