@@ -41,8 +41,10 @@ bool CGuiThreadHandOver::Defer(CInst& component, int index)
         return false;
     if (HoldsGuiThreadState())
     {
-        // The triggers of other threads came first.
-        if (!m_delivering && m_waiting.load(std::memory_order_acquire) != 0)
+        // The triggers of other threads came first. Only the holder of the GUI lock reads the
+        // queue, as the event does: the GUI thread between its passes leaves them to the event.
+        if (platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread() && !m_delivering &&
+            m_waiting.load(std::memory_order_acquire) != 0)
             DeliverWaiting(component);
         return false;
     }

@@ -30,10 +30,11 @@ public:
     CGuiThreadHandOver(const CGuiThreadHandOver&) = delete;
     CGuiThreadHandOver& operator=(const CGuiThreadHandOver&) = delete;
 
-    // On a thread that holds the GUI lock, or for a component without an engine (no other
-    // thread reaches it): false, and the caller goes on with the trigger, after the triggers
-    // handed over before it have run. Else queues the input (0 to 255) for the GUI thread and
-    // answers true, also when the queue was full and the trigger is refused.
+    // On the GUI thread or a thread that holds the GUI lock, or for a component without an
+    // engine (no other thread reaches it): false, and the caller goes on with the trigger, a
+    // holder of the GUI lock after the triggers handed over before it have run. Else queues the
+    // input (0 to 255) for the GUI thread and answers true, also when the queue was full and the
+    // trigger is refused.
     bool Defer(CInst& component, int index);
     // Queues the input for the GUI thread whatever the calling thread (a paint, which must not
     // carry the trigger out itself); false without an engine or when the queue is full.
@@ -48,7 +49,7 @@ private:
     void DeliverWaiting(CInst& component);
     void ScheduleDelivery(CInst& component);
 
-    // The inputs triggered: any thread pushes, the holder of the GUI lock reads.
+    // The inputs triggered: any thread pushes, the holder of the GUI lock alone reads.
     platform::BoundedQueue<uint8_t, kRoom> m_inputs;
     // Triggers pushed and not yet delivered: the push that finds none waiting queues the event.
     std::atomic<uint32_t> m_waiting{0};

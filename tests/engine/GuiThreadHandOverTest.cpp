@@ -1,7 +1,7 @@
 // The hand-over of triggers to the GUI thread: a trigger of the audio thread (or any thread
 // without the GUI lock) waits in the component's queue and is delivered on the GUI thread's next
-// pass, each one, in the order the triggers came; a trigger of the GUI thread runs after those
-// waiting; a full queue refuses the newest.
+// pass, each one, in the order the triggers came; a trigger of a holder of the GUI lock runs
+// after those waiting; a full queue refuses the newest.
 
 #include "../graph/GraphFixture.h"
 
@@ -98,6 +98,22 @@ TEST_F(GuiThreadHandOverTest, ATriggerOfTheGuiThreadRunsAfterThoseWaiting)
     EXPECT_EQ(m_component->delivered, (std::vector<int>{1, 3, 2}));
     RunGuiPass();
     EXPECT_EQ(m_component->delivered, (std::vector<int>{1, 3, 2}));
+}
+
+TEST_F(GuiThreadHandOverTest, TheGuiThreadOutsideAPassLeavesTheWaitingTriggersToTheGuiLock)
+{
+    // Between its passes the GUI thread holds no GUI lock, and a holder of it may deliver the
+    // queue meanwhile: the queue has one reader at a time, the holder of the GUI lock.
+    platform::GuiThread::Get().PostOutsidePass(
+        [this]
+        {
+            TriggerOnAudioThread({1, 3});
+            m_component->L2R_TriggerId(m_component->NewPassId(), 2);
+        });
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(m_component->delivered, (std::vector<int>{2}));
+    RunGuiPass();
+    EXPECT_EQ(m_component->delivered, (std::vector<int>{2, 1, 3}));
 }
 
 TEST_F(GuiThreadHandOverTest, AFullQueueRefusesTheNewestAndTheRestArrive)
