@@ -628,6 +628,9 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
     if (!events)
         return 1;
     VstEvent* const* list = &events->events[0];
+    // One log line for the call, however many of its events the full queue refused: the
+    // calling thread may be a host's audio thread of another block.
+    uint32_t refused = 0;
     for (int32_t i = 0; i < events->numEvents; ++i)
     {
         const VstEvent* event = list[i];
@@ -642,10 +645,12 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
         else if (!(lock.owns_lock() &&
                    m_pendingMidi->DeliverAtOnce(midi->deltaFrames, status, data1, data2)) &&
                  !m_pendingMidi->HandOverHostMidi(midi->deltaFrames, status, data1, data2))
-            platform::LogF("Host MIDI refused: %u events of other threads wait for the next "
-                           "block already",
-                           CHostBlockRenderer::kHandedOverRoom);
+            ++refused;
     }
+    if (refused != 0)
+        platform::LogF("Host MIDI refused: %u events, as %u events of other threads wait for the "
+                       "next block already",
+                       refused, CHostBlockRenderer::kHandedOverRoom);
     return 1;
 }
 

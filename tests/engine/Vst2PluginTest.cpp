@@ -5,6 +5,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/ContainerWriter.h"
+#include "engine/HostBlockRenderer.h"
 #include "engine/MidiMessage.h"
 #include "engine/Paths.h"
 #include "engine/SchematicArchive.h"
@@ -1169,6 +1170,42 @@ TEST_F(Vst2PluginTest, HostMidiFromTheUserInterfaceThreadWhileBlocksRenderAllArr
     ASSERT_EQ(int(keyboardNotes.size()), kNotes);
     for (int note = 0; note < kNotes; ++note)
         ASSERT_EQ(keyboardNotes[size_t(note)], note % 128) << note;
+    synth->m_vstMidiInput = nullptr;
+}
+
+// A call of another thread whose events find the hand-over queue full: the refused ones are told
+// in one log line, not one line each.
+TEST_F(Vst2PluginTest, HostMidiThatAFullQueueRefusesIsLoggedOncePerCall)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = MakeWithHostMidiInput();
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    m_host.giveTimeInfo = false;
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    constexpr size_t kRefused = 10;
+    const size_t count = CHostBlockRenderer::kHandedOverRoom + kRefused;
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = int32_t(sizeof(note));
+    note.deltaFrames = 5;
+    note.midiData[0] = char(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    // The record and one pointer per event.
+    std::vector<intptr_t> storage(2 + count, 0);
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = int32_t(count);
+    VstEvent** slots = &events->events[0];
+    for (size_t i = 0; i < count; ++i)
+        slots[i] = reinterpret_cast<VstEvent*>(&note);
+    CapturedLog log;
+    std::thread keyboard([&] { Dispatch(effect, effProcessEvents, 0, 0, events); });
+    keyboard.join();
+    EXPECT_EQ(log.Count("Host MIDI refused"), 1u);
+    EXPECT_EQ(log.Count("Host MIDI refused: 10 events"), 1u);
     synth->m_vstMidiInput = nullptr;
 }
 
