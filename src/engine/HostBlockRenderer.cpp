@@ -63,8 +63,7 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
     if (offset <= 0)
     {
         // Events carried over from a busy block wait at offset 0 and go first.
-        if (engineFree && m_catchUp == 0 &&
-            (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0))
+        if (engineFree && StartIsClear())
         {
             Deliver(event);
             return;
@@ -115,11 +114,14 @@ void CHostBlockRenderer::TakeHandedOverMidi(bool engineFree)
     }
 }
 
+bool CHostBlockRenderer::StartIsClear() const
+{
+    return m_catchUp == 0 && (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0);
+}
+
 void CHostBlockRenderer::Publish()
 {
-    m_startClear.store(m_catchUp == 0 &&
-                           (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0),
-                       std::memory_order_release);
+    m_startClear.store(StartIsClear(), std::memory_order_release);
 }
 
 void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t count, bool replace)

@@ -101,8 +101,10 @@ public:
 
 private:
     void Deliver(const PendingHostMidi& event);
-    // Publishes, after the audio thread changed them, whether events wait at the start of the
-    // next block or blocks to be caught up.
+    // The audio thread: no event waits at the start of the next block and no block is to be
+    // caught up.
+    bool StartIsClear() const;
+    // Publishes StartIsClear, after the audio thread changed what it reads.
     void Publish();
     // The pieces of a block between its events, without the MIDI for the host.
     void RenderPieces(float** inputs, float** outputs, int32_t count, bool replace);
