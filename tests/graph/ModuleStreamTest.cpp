@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -515,7 +516,10 @@ struct PinLoadCase
 
 // A module of many input pins loads in time proportional to them, however they are stored:
 // each pin of a preset type once resolved the types of every pin before it, the pins' order
-// was an insertion sort, and the empty slots of a record were erased one by one.
+// was an insertion sort, and the empty slots of a record were erased one by one. Each record
+// is built once per size, and the least of five runs of each size counts: a while of fresh
+// pages or of a busy machine slows a run of either size alike. Larger modules would pass the
+// processor's caches and grow the time of each pin by that alone.
 TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
 {
     const PinLoadCase cases[] = {{"pins as written", 138, false},
@@ -523,10 +527,14 @@ TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
                                  {"empty slots first", 138, true}};
     for (const PinLoadCase& c : cases)
     {
+        std::map<size_t, std::shared_ptr<const Bytes>> records;
         const double growth = WorkGrowth(
             [&](size_t count) -> std::function<void()>
             {
-                auto bytes = std::make_shared<Bytes>(PinSlots(count, c.typeCode, c.emptyFirst));
+                std::shared_ptr<const Bytes>& bytes = records[count];
+                if (bytes == nullptr)
+                    bytes =
+                        std::make_shared<const Bytes>(PinSlots(count, c.typeCode, c.emptyFirst));
                 // Nested, as a module inside a schematic is: its pins resolve against its parent.
                 auto module =
                     std::make_shared<CInstCustom>(1, m_holder, platform::PointF{0, 0}, nullptr);
@@ -540,7 +548,7 @@ TEST_F(ModuleStream, ManyPinsAndEmptySlotsLoadInTimeProportionalToThem)
                     EXPECT_EQ(module->m_content->m_components.size(), count);
                 };
             },
-            2000);
+            2000, 5);
         EXPECT_LT(growth, kMostLinearGrowth) << c.name;
     }
 }

@@ -14,29 +14,38 @@
 
 inline constexpr double kMostLinearGrowth = 8.0;
 
-// make(size) prepares the input of that size and returns the step to time on it.
+// make(size) prepares the input of that size and returns the step to time on it. The runs of
+// the two sizes take turns, so that both meet the same state of the machine and of the
+// allocator (the instrumented tree's hands out fresh pages, which cost the thread their
+// mapping, until its quarantine of freed blocks fills).
 inline double WorkGrowth(const std::function<std::function<void()>(size_t)>& make, size_t n,
                          int runs = 3)
 {
-    const auto least = [&](size_t size)
+    struct Least
     {
+        size_t size;
         double best = 0;
         double total = 0;
-        for (int run = 0; run < runs || (total < 0.1 && run < 100); ++run)
-        {
-            const std::function<void()> step = make(size);
-            const double start = ThreadCpuSeconds();
-            step();
-            const double used = ThreadCpuSeconds() - start;
-            best = run == 0 ? used : std::min(best, used);
-            total += used;
-        }
-        return best;
     };
-    const double small = least(n);
-    const double large = least(4 * n);
-    const double growth = large / std::max(small, 1e-6);
-    std::printf("work growth from %zu to %zu: %.1f (%.4f s, %.4f s)\n", n, 4 * n, growth, small,
-                large);
+    Least small{n};
+    Least large{4 * n};
+    const auto time = [&make](Least& least, int run)
+    {
+        const std::function<void()> step = make(least.size);
+        const double start = ThreadCpuSeconds();
+        step();
+        const double used = ThreadCpuSeconds() - start;
+        least.best = run == 0 ? used : std::min(least.best, used);
+        least.total += used;
+    };
+    const auto needs = [runs](const Least& least, int run)
+    { return run < runs || (least.total < 0.1 && run < 100); };
+    for (int run = 0; needs(small, run) || needs(large, run); ++run)
+        for (Least* least : {&small, &large})
+            if (needs(*least, run))
+                time(*least, run);
+    const double growth = large.best / std::max(small.best, 1e-6);
+    std::printf("work growth from %zu to %zu: %.1f (%.4f s, %.4f s)\n", n, 4 * n, growth,
+                small.best, large.best);
     return growth;
 }
