@@ -15,6 +15,7 @@
 #include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +120,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->waiting = std::move(input);
+        m_state->waitingDrops = m_state->drops.load();
         if (m_state->running)
             return;
         m_state->running = true;
@@ -147,6 +149,7 @@ public:
         if (m_state->waiting)
             return false;
         m_state->waiting = std::move(input);
+        m_state->waitingDrops = m_state->drops.load();
         if (!m_state->running)
         {
             m_state->running = true;
@@ -154,6 +157,11 @@ public:
         }
         return true;
     }
+
+    // For a step of the component that overtakes the work asked for before it (a clear after a
+    // load, a result computed in the pass): the result of that work is not delivered. Any
+    // thread, the audio thread too: it takes no lock.
+    void Drop() { m_state->drops.fetch_add(1); }
 
     // Work asked for runs also when the component has gone meanwhile (a file that must be
     // written); only its delivery is dropped.
@@ -181,6 +189,10 @@ private:
         Deliver deliver;
         bool deliverInPass = true;
         bool keepWork = false;
+        // Drop calls so far, and how many there were when the waiting input was asked for: a
+        // result of an input asked for before the last one is not delivered.
+        std::atomic<uint32_t> drops{0};
+        uint32_t waitingDrops = 0;
     };
 
     static void Launch(std::shared_ptr<State> state)
@@ -189,9 +201,11 @@ private:
             [state]
             {
                 std::optional<Input> input;
+                uint32_t drops = 0;
                 {
                     std::lock_guard<std::mutex> lock(state->mutex);
                     input.swap(state->waiting);
+                    drops = state->waitingDrops;
                     if ((!state->alive && !state->keepWork) || !input)
                     {
                         state->running = false;
@@ -212,7 +226,7 @@ private:
                     }
                 }
                 platform::GuiThread::Get().Post(
-                    [state, result]() mutable
+                    [state, result, drops]() mutable
                     {
                         // What the delivery leaves of the result (a picture it did not take, a
                         // frame) is freed after the pass too.
@@ -233,7 +247,8 @@ private:
                             if (!state->alive)
                                 return;
                         }
-                        state->deliver(*result);
+                        if (state->drops.load() == drops)
+                            state->deliver(*result);
                         std::lock_guard<std::mutex> lock(state->mutex);
                         if (state->alive && state->waiting)
                             Launch(state);

@@ -120,6 +120,8 @@ void CInstWaveLoad::TakeWave(WaveRead& read)
 
 void CInstWaveLoad::Clear(int32_t passId)
 {
+    // A load asked for before the clear puts nothing in place after it.
+    m_read.Drop();
     SampleBuffer none;
     std::unique_ptr<CMemBlock> oldBlock;
     m_sampleRate = 0;

@@ -110,11 +110,11 @@ CInstOpenCVProcessor::OutsideStep CInstColorDetect::PrepareOutsideStep(const CVi
     };
 }
 
-bool CInstColorDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
+bool CInstColorDetect::Apply(const CVisionImage&, CVisionImage&, int32_t)
 {
-    // Missing bounds: PrepareOutsideStep answers no step and the results are 0.
-    const OutsideStep step = PrepareOutsideStep(input, stepPassId);
-    return step && step(input, output)();
+    // The step ends here only when PrepareOutsideStep found the bounds missing and set the
+    // results to 0.
+    return false;
 }
 
 void CInstColorDetect::TriggerResults(int32_t stepPassId)

@@ -19,7 +19,8 @@ public:
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // Bounds missing or shorter than three values end the step with the count and centre at 0
-    // and the output image as it was.
+    // and the output image as it was: PrepareOutsideStep answers no step, and Apply keeps the
+    // output image.
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // The detection runs outside every pass; its results are put in place in the later pass.
     OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;

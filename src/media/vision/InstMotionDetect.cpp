@@ -89,11 +89,6 @@ CInstOpenCVProcessor::OutsideStep CInstMotionDetect::PrepareOutsideStep(const CV
     };
 }
 
-bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
-{
-    return PrepareOutsideStep(input, stepPassId)(input, output)();
-}
-
 void CInstMotionDetect::TriggerResults(int32_t stepPassId)
 {
     for (int output = kMotionOutMotionFound; output <= kMotionOutAngles; ++output)

@@ -25,7 +25,6 @@ public:
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
-    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // The tracker's update runs outside every pass; its lists are put in place in the later
     // pass.
     OutsideStep PrepareOutsideStep(const CVisionImage& input, int32_t stepPassId) override;

@@ -272,6 +272,8 @@ void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
         {
             if (std::unique_ptr<platform::Bitmap> picture = platform::GetClipboardBitmap())
             {
+                // A file asked for before the paste puts nothing in place after it.
+                m_fileLoad.Drop();
                 ReleaseItem();
                 m_item = Pool().Add(MakeItem(std::move(picture)));
                 TriggerOutputs();
@@ -279,6 +281,7 @@ void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
         }
         break;
     case 3:
+        m_fileLoad.Drop();
         ReleaseItem();
         TriggerOutputs();
         break;

@@ -130,6 +130,8 @@ template <bool Phase, int16_t TypeId> bool CInstBiquadCurve<Phase, TypeId>::Comp
         m_longCurve.Request(grid);
         return false;
     }
+    // A long curve asked for before this one is not put in place after it.
+    m_longCurve.Drop();
     CInst::FloatArray values = ComputeCurve(grid);
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     TakeCurve(values);

@@ -298,3 +298,20 @@ TEST_F(WaveLoadTest, TheFileIsReadOutsideThePassAndTheWaveGoesOutInALaterOne)
     EXPECT_EQ(Output(4), kWaveLoaded);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{4, 0, 1, 2, 3, 4}));
 }
+
+// A clear after a load in the same pass ends empty: the file read after the pass puts nothing
+// in place.
+TEST_F(WaveLoadTest, AClearAfterALoadEndsEmptyWhenTheFileIsReadLater)
+{
+    path->stringValue = WriteFloatWav("stereo.wav", 2, kStereo);
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 1);
+        component->L2R_TriggerId(component->NewPassId(), 2);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_EQ(Block(), nullptr);
+    EXPECT_EQ(Output(4), kWaveEmpty);
+}

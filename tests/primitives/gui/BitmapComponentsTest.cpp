@@ -511,6 +511,14 @@ protected:
         PumpGui();
         PumpGui();
     }
+    // A component whose file name input names a picture file written there, of one colour.
+    CInstBitmapFile* AddWithFile(const std::string& path, int width, int height, uint32_t colour)
+    {
+        WriteFile(path, platform::EncodePng(*SolidBitmap(width, height, colour)));
+        auto* file = Add<CInstBitmapFile>();
+        DrawSource(file, 0, kCtString)->stringValue = path;
+        return file;
+    }
 
     platform::ManualClock clock{1000};
     platform::ManualGuiThreadScope manualGui{clock};
@@ -543,6 +551,25 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(file->R2L_GetInt(0, 1), 0);
     EXPECT_EQ(watcher->triggers.size(), 6u);
+}
+
+// A clear after a load in the same pass ends empty: the file read after the pass puts nothing
+// in place.
+TEST_F(BitmapFile, AClearAfterALoadEndsEmptyWhenTheFileIsReadLater)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    auto* file = AddWithFile(path, 6, 4, 0xFF102030);
+    {
+        platform::GuiPassScope pass;
+        file->L2R_TriggerId(file->NewPassId(), 1);
+        file->L2R_TriggerId(file->NewPassId(), 3);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(file->GetItem(), nullptr);
 }
 
 // A new picture is put in place while the GUI thread paints the one before: the pool
@@ -672,9 +699,7 @@ TEST_F(BitmapFile, APictureThePoolLetsGoIsFreedAfterThePass)
     } exported;
     TempFolder temp;
     const std::string path = temp / "picture.png";
-    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
-    auto* file = Add<CInstBitmapFile>();
-    DrawSource(file, 0, kCtString)->stringValue = path;
+    auto* file = AddWithFile(path, 6, 4, 0xFF102030);
     Trigger(file, 1);
     LoadFile();
     ASSERT_NE(file->GetItem(), nullptr);
@@ -732,9 +757,7 @@ TEST_F(BitmapFile, StoresThePictureAsPngWhenImagesGoByValueAndReadsOldRecords)
 {
     TempFolder temp;
     const std::string path = temp / "picture.png";
-    WriteFile(path, platform::EncodePng(*SolidBitmap(3, 3, 0x80FF8000)));
-    auto* file = Add<CInstBitmapFile>();
-    DrawSource(file, 0, kCtString)->stringValue = path;
+    auto* file = AddWithFile(path, 3, 3, 0x80FF8000);
     Trigger(file, 1);
     LoadFile();
     // As while the module library copies or writes a module.
@@ -767,9 +790,7 @@ TEST_F(BitmapFile, ItsControlShowsAndAnswersThePicture)
 {
     TempFolder temp;
     const std::string path = temp / "picture.png";
-    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF0000FF)));
-    auto* file = Add<CInstBitmapFile>();
-    DrawSource(file, 0, kCtString)->stringValue = path;
+    auto* file = AddWithFile(path, 6, 4, 0xFF0000FF);
     Trigger(file, 1);
     LoadFile();
     CEmbeddedModule* item = file->CreatePropertyItem();

@@ -245,3 +245,22 @@ TEST_F(BiquadCurveTest, APaintReadsACopyAndNeverComputes)
     std::lock_guard<RankedMutex> drawing(engine.m_redrawMutex);
     EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 2u);
 }
+
+// A short curve computed in a pass after a long one was asked for stays: the long one, computed
+// after the pass, puts nothing in place.
+TEST_F(BiquadCurveOutsidePass, AShortCurveAfterALongOneStays)
+{
+    Biquad q = kCurves[0];
+    q.points = CInstBiquadFreq::kPointsInPass + 1;
+    auto* curve = AddCurve<CInstBiquadFreq>(q);
+    {
+        platform::GuiPassScope pass;
+        curve->L2R_TriggerId(curve->NewPassId(), 0);
+        points->intValue = 4;
+        curve->L2R_TriggerId(curve->NewPassId(), 0);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
+}
