@@ -570,17 +570,15 @@ int32_t CInstPresetManager::GetChunk(void** data, bool oneProgram)
         WritePresetChunk(archive, names, oneProgram, true);
     }
     // The host reads the chunk after the call: each asking thread keeps its own until it asks
-    // again, so an autosave beside a save never frees the other's.
+    // again, so an autosave beside a save never frees the other's. Its address and size are
+    // read under the lock: past it, the calls of other threads may drop the record.
     std::vector<uint8_t> chunk = file.Detach();
-    std::vector<uint8_t>* mine = nullptr;
-    {
-        std::lock_guard lock(m_chunksMutex);
-        mine = &RecordOfThisThread(m_chunks, kMostChunkThreads);
-        mine->swap(chunk);
-    }
+    std::lock_guard lock(m_chunksMutex);
+    std::vector<uint8_t>& mine = RecordOfThisThread(m_chunks, kMostChunkThreads);
+    mine.swap(chunk);
     if (data != nullptr)
-        *data = mine->data();
-    return static_cast<int32_t>(mine->size());
+        *data = mine.data();
+    return static_cast<int32_t>(mine.size());
 }
 
 bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgram)
