@@ -127,6 +127,24 @@ public:
         Launch(m_state);
     }
 
+    // Request, for work whose every request counts (loads into different places): the input
+    // joins the one that waits (join(waiting, input)) instead of replacing it, unless a Drop
+    // came between them.
+    template <typename Join> void RequestJoined(Input input, Join join)
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        const uint32_t drops = m_state->drops.load();
+        if (m_state->waiting && m_state->waitingDrops == drops)
+            join(*m_state->waiting, input);
+        else
+            m_state->waiting = std::move(input);
+        m_state->waitingDrops = drops;
+        if (m_state->running)
+            return;
+        m_state->running = true;
+        Launch(m_state);
+    }
+
     // Request; for a component that does its slow work at once (SlowWorkRunsAtOnce), the work
     // and its delivery now, on the calling thread.
     void RequestOrRunAtOnce(const CSynth* engine, Input input)

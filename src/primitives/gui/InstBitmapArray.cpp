@@ -91,20 +91,81 @@ void CInstBitmapArrayBase::L2R_TriggerId(int32_t, int index)
     std::unique_ptr<platform::Bitmap> entry;
     // A negative index, or one past what an array is allowed to grow to, sets nothing.
     if (at >= 0 && at <= kMaxIndex && MakeEntry(entry))
-    {
-        if (size_t(at) >= m_array.size())
-            m_array.resize(size_t(at) + 1, nullptr);
-        delete m_array[size_t(at)];
-        m_array[size_t(at)] = entry.release();
-    }
+        SetEntry(at, std::move(entry));
+    TriggerOutputs();
+}
+
+void CInstBitmapArrayBase::SetEntry(int32_t at, std::unique_ptr<platform::Bitmap> entry)
+{
+    if (size_t(at) >= m_array.size())
+        m_array.resize(size_t(at) + 1, nullptr);
+    delete m_array[size_t(at)];
+    m_array[size_t(at)] = entry.release();
+}
+
+void CInstBitmapArrayBase::TriggerOutputs()
+{
     for (CConnectorOut* output : m_outputs)
         output->L2R_TriggerId(NewPassId());
 }
 
 CInstBitmapArrayFromFile::CInstBitmapArrayFromFile(int16_t typeId, CInstCustom* parent,
                                                    platform::PointF position)
-    : CInstBitmapArrayBase(typeId, parent, position)
+    : CInstBitmapArrayBase(typeId, parent, position),
+      m_fileLoads(&ReadPictures, [this](std::vector<PictureRead>& files) { TakePictures(files); })
 {
+}
+
+void CInstBitmapArrayFromFile::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index == kClearInput)
+        m_fileLoads.Drop();
+    if (index != kSetInput || SlowWorkRunsAtOnce(GetSynth()))
+    {
+        CInstBitmapArrayBase::L2R_TriggerId(passId, index);
+        return;
+    }
+    if (m_handOver.Defer(*this, index))
+        return;
+    const int32_t at = InputInt(*this, kIndexInput, NewPassId());
+    if (at < 0 || at > kMaxIndex)
+    {
+        TriggerOutputs();
+        return;
+    }
+    m_fileLoads.RequestJoined({{at, InputString(*this, 0, NewPassId())}},
+                              [](FileLoads& waiting, FileLoads& more)
+                              {
+                                  for (auto& [entry, path] : more)
+                                      waiting[entry] = std::move(path);
+                              });
+}
+
+std::vector<CInstBitmapArrayFromFile::PictureRead>
+CInstBitmapArrayFromFile::ReadPictures(FileLoads& loads)
+{
+    std::vector<PictureRead> files;
+    files.reserve(loads.size());
+    for (const auto& [at, path] : loads)
+    {
+        const CSlowStep slow("bitmap array file");
+        PictureRead& file = files.emplace_back();
+        file.at = at;
+        file.found = FileExists(path);
+        if (file.found)
+            file.picture = ReadBitmapFile(path);
+    }
+    return files;
+}
+
+void CInstBitmapArrayFromFile::TakePictures(std::vector<PictureRead>& files)
+{
+    for (PictureRead& file : files)
+    {
+        if (file.found)
+            SetEntry(file.at, std::move(file.picture));
+        TriggerOutputs();
+    }
 }
 
 std::string CInstBitmapArrayFromFile::GetName()

@@ -3,10 +3,15 @@
 // from the bitmap on an input (CInstBitmapArrayFromBitmap), and read by index
 // (CInstBitmapArrayGetAt). Entries may be empty; the array owns its bitmaps.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "primitives/gui/InstOwnedBitmap.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The array and what the two building components share: the index input 1, the set trigger
 // input 2, the format input 3 for storing, the clear trigger input 4; output 0 the array and
@@ -34,6 +39,10 @@ protected:
     // The bitmap for the entry; none leaves the entry empty. Returns false to leave the array
     // as it is.
     virtual bool MakeEntry(std::unique_ptr<platform::Bitmap>& entry) = 0;
+    // Replaces the entry at the index (0 to kMaxIndex), the array extended with empty entries.
+    void SetEntry(int32_t at, std::unique_ptr<platform::Bitmap> entry);
+    // Each output fires with a fresh pass id.
+    void TriggerOutputs();
 
 private:
     void Clear();
@@ -53,10 +62,34 @@ public:
 
     std::string GetName() override;
     std::string GetHelpText() override;
+    // Input 2 loads the file of input 0 at the index: the file is read and decoded outside the
+    // pass (on the GUI thread after it, holding no lock), and the entry goes in place and the
+    // outputs fire in a later pass; a trigger of a thread without the GUI lock (the audio
+    // thread) is handed to the GUI thread first. Loads asked for while one is read wait for
+    // it together, the newest file of each index kept. A clear drops what loads asked for
+    // before it bring.
+    void L2R_TriggerId(int32_t passId, int index) override;
 
 protected:
     // The picture in the file of input 0; the array stays as it is when the file is missing.
     bool MakeEntry(std::unique_ptr<platform::Bitmap>& entry) override;
+
+private:
+    // The file to load at each index.
+    using FileLoads = std::map<int32_t, std::string>;
+    // A file read outside the pass: its picture, none when the file is missing.
+    struct PictureRead
+    {
+        int32_t at = 0;
+        bool found = false;
+        std::unique_ptr<platform::Bitmap> picture;
+    };
+    static std::vector<PictureRead> ReadPictures(FileLoads& loads);
+    // Puts the pictures read in place, each load firing the outputs.
+    void TakePictures(std::vector<PictureRead>& files);
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<FileLoads, std::vector<PictureRead>> m_fileLoads;
 };
 
 class CInstBitmapArrayFromBitmap : public CInstBitmapArrayBase

@@ -437,6 +437,9 @@ TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers
 TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
 {
     TempFolder temp;
+    // The file is read after the pass that asks, and the entry goes in place in the next.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
     const std::string path = temp / "dot.png";
     WriteFile(path, platform::EncodePng(*SolidBitmap(5, 3, 0xFF123456)));
     auto* array = Add<CInstBitmapArrayFromFile>();
@@ -444,13 +447,22 @@ TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
     DrawSource(array, 1, kCtInt)->intValue = 1;
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(array, 1, watcher, 0);
+    const auto load = [&]
+    {
+        {
+            platform::GuiPassScope pass;
+            array->L2R_TriggerId(array->NewPassId(), 2);
+        }
+        platform::GuiThread::Get().Pump();
+        platform::GuiThread::Get().Pump();
+    };
     file->stringValue = temp / "missing.png";
-    array->L2R_TriggerId(array->NewPassId(), 2);
+    load();
     EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
     EXPECT_EQ(watcher->triggers.size(), 1u);
 
     file->stringValue = path;
-    array->L2R_TriggerId(array->NewPassId(), 2);
+    load();
     CInst::BitmapArray* entries = array->R2L_GetBitmapArray(0, 0);
     ASSERT_EQ(entries->size(), 2u);
     ASSERT_NE((*entries)[1], nullptr);
@@ -491,6 +503,118 @@ TEST_F(BitmapComponents, GetAtAnswersACopyOfTheEntryAndNoneOutsideTheArray)
     array->bitmapArray = nullptr;
     getAt->UpdateOutputs();
     EXPECT_EQ(getAt->R2L_GetBitmap(0, 0), nullptr);
+}
+
+// The files are read after the pass that asks, with the audio mutex free, and the entries go
+// in place in a later pass; a trigger on the audio thread is handed to the GUI thread first.
+TEST_F(BitmapComponents, AnArrayFromFilesReadsOutsideEveryPassAndSetsTheEntriesInALaterOne)
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
+    TempFolder temp;
+    const std::string wide = temp / "wide.png";
+    const std::string small = temp / "small.png";
+    WriteFile(wide, platform::EncodePng(*SolidBitmap(5, 3, 0xFF123456)));
+    WriteFile(small, platform::EncodePng(*SolidBitmap(2, 2, 0xFF654321)));
+    auto* array = Add<CInstBitmapArrayFromFile>();
+    DrawValueSource* file = DrawSource(array, 0, kCtString);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(array, 1, watcher, 0);
+    const auto entries = [&] { return *array->R2L_GetBitmapArray(0, 0); };
+    const auto width = [&](size_t at)
+    {
+        const CInst::BitmapArray now = entries();
+        return at < now.size() && now[at] != nullptr ? now[at]->GetWidth() : 0;
+    };
+    const auto ask = [&](int32_t at, const std::string& path)
+    {
+        index->intValue = at;
+        file->stringValue = path;
+        array->L2R_TriggerId(array->NewPassId(), 2);
+    };
+    const auto pumpAll = []
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    };
+
+    for (bool onAudioThread : {false, true})
+    {
+        {
+            platform::GuiPassScope pass;
+            array->L2R_TriggerId(array->NewPassId(), 4);
+        }
+        watcher->triggers.clear();
+        ScopedSlowStepProbe probe;
+        if (onAudioThread)
+        {
+            std::thread audio(
+                [&]
+                {
+                    platform::AudioThreadScope audioThread;
+                    ask(0, wide);
+                });
+            audio.join();
+            EXPECT_TRUE(probe.Steps().empty());
+            // The handed-over trigger is delivered in the engine's GUI queue.
+            platform::GuiPassScope pass;
+            schematic.synth.m_scheduler->RunDueGuiEvents();
+        }
+        else
+        {
+            platform::GuiPassScope pass;
+            ask(0, wide);
+        }
+        EXPECT_TRUE(probe.Steps().empty()) << onAudioThread;
+        EXPECT_TRUE(entries().empty()) << onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("bitmap array file")) << onAudioThread;
+        EXPECT_TRUE(entries().empty()) << onAudioThread;
+        EXPECT_TRUE(watcher->triggers.empty()) << onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_EQ(width(0), 5) << onAudioThread;
+        EXPECT_EQ(watcher->triggers.size(), 1u) << onAudioThread;
+    }
+
+    // Loads asked for in one pass, and while one is read, are all read: the newest file of an
+    // index is kept, a missing file leaves its entry as it is, each index fires once.
+    watcher->triggers.clear();
+    {
+        platform::GuiPassScope pass;
+        ask(3, wide);
+        ask(1, small);
+        ask(3, small);
+        ask(2, temp / "missing.png");
+    }
+    platform::GuiThread::Get().Pump();
+    {
+        platform::GuiPassScope pass;
+        ask(5, wide);
+        ask(4, small);
+    }
+    pumpAll();
+    EXPECT_EQ(entries().size(), 6u);
+    for (auto [at, expected] : {std::pair{0, 5}, {1, 2}, {2, 0}, {3, 2}, {4, 2}, {5, 5}})
+        EXPECT_EQ(width(size_t(at)), expected) << at;
+    EXPECT_EQ(watcher->triggers.size(), 5u);
+
+    // A clear after a load in the same pass ends empty.
+    {
+        platform::GuiPassScope pass;
+        ask(0, small);
+        array->L2R_TriggerId(array->NewPassId(), 4);
+    }
+    pumpAll();
+    EXPECT_TRUE(entries().empty());
+
+    // While the plug-in is being made (its after-load triggers) the file is read at once.
+    {
+        const CAfterLoadFiring firing(&schematic.synth);
+        ask(1, small);
+    }
+    EXPECT_EQ(width(1), 2);
 }
 
 class BitmapFile : public BitmapComponents
