@@ -12,8 +12,32 @@
 
 #include <glob.h>
 
+namespace
+{
+
+// Outside every pass: the names the pattern (a native path) matches, without folder.
+CInst::StringArray SearchFiles(const std::string& pattern)
+{
+    CInst::StringArray names;
+    if (pattern.empty())
+        return names;
+    const CSlowStep slow("find files");
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+        {
+            std::string path = found.gl_pathv[i];
+            names.push_back(platform::Utf8ToCp1252(path.substr(path.find_last_of('/') + 1)));
+        }
+    globfree(&found);
+    return names;
+}
+
+} // namespace
+
 CInstFindFiles::CInstFindFiles(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position),
+      m_search(&SearchFiles, [this](StringArray& names) { TakeNames(names); })
 {
 }
 
@@ -29,25 +53,19 @@ std::string CInstFindFiles::GetHelpText()
 
 void CInstFindFiles::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 1)
+    if (index != 1 || m_handOver.Defer(*this, index))
         return;
     CConnectorIn* input = GetInput(0);
     std::string pattern = input != nullptr ? input->GetString(NewPassId()) : std::string();
-    StringArray names;
+    // Backslashes separate folders here, as slashes do (glob would read them as escapes); the
+    // file system names files in UTF-8, the system's text is Windows-1252.
     if (!pattern.empty())
-    {
-        // Backslashes separate folders here, as slashes do (glob would read them as escapes);
-        // the file system names files in UTF-8, the system's text is Windows-1252.
         pattern = NativePath(ResolveSchematicFilePath(*this, pattern));
-        glob_t found{};
-        if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
-            for (size_t i = 0; i < found.gl_pathc; ++i)
-            {
-                std::string path = found.gl_pathv[i];
-                names.push_back(platform::Utf8ToCp1252(path.substr(path.find_last_of('/') + 1)));
-            }
-        globfree(&found);
-    }
+    m_search.RequestOrRunAtOnce(GetSynth(), std::move(pattern));
+}
+
+void CInstFindFiles::TakeNames(StringArray& names)
+{
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_names.swap(names);

@@ -3,10 +3,15 @@
 
 #include "engine/Helpers.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
+#include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/MachineIdentity.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstFindFiles.h"
 #include "primitives/system/InstHDSerial.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -123,13 +129,22 @@ struct FindBench
         }
     }
 
+    // The trigger in a pass; the search after it, and the names in place in the next.
     void Search(const std::string& text)
     {
         pattern->stringValue = text;
         order.clear();
-        find->L2R_TriggerId(5, 1);
+        {
+            platform::GuiPassScope pass;
+            find->L2R_TriggerId(5, 1);
+        }
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
 
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
     TestSchematic schematic;
     CInstFindFiles* find = nullptr;
     RecordingInst* pattern = nullptr;
@@ -185,6 +200,49 @@ TEST(FindFiles, NothingFoundStillFiresAllThree)
         EXPECT_EQ(bench.find->R2L_GetInt(1, 1), 0);
         EXPECT_EQ(bench.find->R2L_GetString(1, 0), "");
         EXPECT_EQ(bench.order, (std::vector<int>{0, 1, 2}));
+    }
+}
+
+// The folder is searched after the pass, with the audio mutex free, and the names go in place
+// in a later pass; a trigger on the audio thread is handed to the GUI thread first.
+TEST(FindFiles, SearchesOutsideEveryPassAndTheNamesGoInPlaceInALaterOne)
+{
+    TempFolder temp;
+    WriteBytes(temp / "a.txt", {1});
+    FindBench bench;
+    bench.pattern->stringValue = temp.Path() + "/*.txt";
+    for (bool onAudioThread : {false, true})
+    {
+        bench.find->m_names.clear();
+        bench.order.clear();
+        ScopedSlowStepProbe probe;
+        if (onAudioThread)
+        {
+            std::thread audio(
+                [&]
+                {
+                    platform::AudioThreadScope audioThread;
+                    bench.find->L2R_TriggerId(5, 1);
+                });
+            audio.join();
+            EXPECT_TRUE(probe.Steps().empty());
+            // The handed-over trigger is delivered in the engine's GUI queue.
+            platform::GuiPassScope pass;
+            bench.schematic.synth.m_scheduler->RunDueGuiEvents();
+        }
+        else
+        {
+            platform::GuiPassScope pass;
+            bench.find->L2R_TriggerId(5, 1);
+        }
+        EXPECT_TRUE(probe.Steps().empty()) << onAudioThread;
+        EXPECT_TRUE(bench.find->m_names.empty()) << onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("find files")) << onAudioThread;
+        EXPECT_TRUE(bench.order.empty()) << onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_EQ(bench.find->m_names, CInst::StringArray{"a.txt"}) << onAudioThread;
+        EXPECT_EQ(bench.order, (std::vector<int>{0, 1, 2})) << onAudioThread;
     }
 }
 
