@@ -14,6 +14,7 @@
 #include "support/TempFolder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ constexpr int kWaveLoad = 340;
 constexpr int kSfz = 489;
 constexpr int kHaarObjects = 596;
 constexpr int kMotionDetect = 599;
+constexpr int kBitmapArrayFromFile = 269;
+constexpr int kFindFiles = 271;
+// The files in the folder the file search reads.
+constexpr int kSearchedFiles = 20000;
 
 // What the slow inputs read, made at the first use and kept to the end of the process.
 struct SlowSources
@@ -79,6 +84,20 @@ SlowSources& Sources()
     return sources;
 }
 
+// A folder of many files, made at the first use.
+std::string SearchedFolder()
+{
+    static const std::string folder = []
+    {
+        const std::string path = Sources().folder / "many";
+        std::filesystem::create_directory(path);
+        for (int i = 0; i < kSearchedFiles; ++i)
+            std::ofstream(path + "/file-" + std::to_string(i) + ".txt");
+        return path;
+    }();
+    return folder;
+}
+
 CConnectorOut* Edit(SchematicBuilder& schematic, int16_t editType, const std::string& text)
 {
     auto* edit = static_cast<CInstAllEdit*>(schematic.Add(editType, 30.0f, 30.0f));
@@ -108,6 +127,7 @@ bool LinkSlowInput(SchematicBuilder& schematic, int typeId, CInst* component, si
     switch (typeId)
     {
     case kBitmapFile:
+    case kBitmapArrayFromFile:
         if (input == 0)
             value = text(Sources().folder / "big.jpg");
         break;
@@ -155,6 +175,10 @@ bool LinkSlowInput(SchematicBuilder& schematic, int typeId, CInst* component, si
             value = LoadedPicture(schematic, Sources().folder / "hd.jpg");
         else if (typeId == kHaarObjects && input == 1)
             value = text("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml");
+        break;
+    case kFindFiles:
+        if (input == 0)
+            value = text(SearchedFolder() + "/*.txt");
         break;
     default:
         break;

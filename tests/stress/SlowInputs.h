@@ -2,9 +2,9 @@
 // The slow inputs of the types whose triggers or ticks read a file or the network, decode, wait
 // for a device or compute at length: a picture file, a large body from a local server, a large
 // kernel on a frame, a long curve, large text, wave and instrument files, a large frame for the
-// detectors. The stress gives such an input its slow value alone (no
-// other driver), and reports for every type id the longest hold of the audio mutex by a pass
-// of a GUI-lock holder and by a block (a trigger on the audio thread runs inside one).
+// detectors, a folder of many files to search. The stress gives such an input its slow value
+// alone (no other driver), and reports for every type id the longest hold of the audio mutex by a
+// pass of a GUI-lock holder and by a block (a trigger on the audio thread runs inside one).
 
 #include <cstddef>
 
