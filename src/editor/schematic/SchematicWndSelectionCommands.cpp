@@ -357,7 +357,7 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
     {
         if (!engineCapture)
             m_captureHolder = CInstHandle();
-        RebuildBackBuffer();
+        RebuildBackBufferOutsideHold();
         OnLButtonDown(0, ScreenToClient(platform::WindowSystem::Get().GetCursorPos()));
         m_leftDown = false;
     }

@@ -62,7 +62,7 @@ void CSchematicWnd::BeginMove(platform::PointF press)
     if (!IsEditingAllowed())
         return;
     m_fullRepaint = false;
-    RebuildBackBuffer();
+    RebuildBackBufferOutsideHold();
     m_mouseMode = kModeMoveSelection;
     m_canvas.SuspendSidePanels();
     m_moveItems = m_canvas.GetSelection();
@@ -258,7 +258,7 @@ void CSchematicWnd::BeginSelectionBand(platform::PointF press)
         RedrawAll(false);
     }
     if (m_viewBuffer.GetWidth() > 0 && m_viewBuffer.GetHeight() > 0)
-        RebuildBackBuffer();
+        RebuildBackBufferOutsideHold();
     m_mouseMode = kModeSelectionBand;
     m_bandSavedSelection = m_canvas.GetSelection();
     const platform::PointF view = m_canvas.ClientToContent(press);

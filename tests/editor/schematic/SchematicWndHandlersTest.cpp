@@ -654,6 +654,41 @@ TEST_F(SchematicWndTipTest, AFinishedEditRendersTheViewAtThePaint)
     }
 }
 
+// A finished in-place edit that a press elsewhere ended replays that press: the view rendered
+// before it, and the one a move or a selection band renders as it begins, are rendered with
+// the audio mutex free, the notification's pass giving its hold up for them.
+TEST_F(SchematicWndTipTest, AFinishedEditsReplayedPressRendersTheViewWithTheAudioMutexFree)
+{
+    auto* box = new HandlerNamedBox(s.root, 0, 0);
+    box->m_x = 20;
+    box->m_y = 10;
+    s.root->m_content->AddComponent(box);
+    const struct
+    {
+        WindowPoint press;
+        int32_t mode;
+    } cases[] = {{{176, 100}, kModeMoveSelection}, {{300, 250}, kModeSelectionBand}};
+    for (const auto& c : cases)
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        Move(c.press);
+        window.rebuilds = 0;
+        window.rebuildsInPass = 0;
+        auto record = std::make_unique<CEditFinishedNotify>();
+        record->component = box;
+        record->rePress = 1;
+        EXPECT_EQ(WindowSystem::Get().SendNotify(
+                      window.GetHandle(), CEditFinishedNotify::kInPlaceEdit, std::move(record)),
+                  1);
+        EXPECT_EQ(window.m_mouseMode, c.mode) << c.mode;
+        EXPECT_EQ(window.rebuilds, 2) << c.mode;
+        EXPECT_EQ(window.rebuildsInPass, 0) << c.mode;
+        Release(c.press);
+    }
+}
+
 class SchematicWndTipShownTest : public SchematicWndHandlersTest
 {
 protected:
