@@ -710,20 +710,54 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
     FreeOutputs(gui, true);
 }
 
+namespace
+{
+
+// The plug-in file of the component's engine and its extraction folder: the runtime of a build
+// serves every plug-in file of it, and a script works in the folders of its own file. False
+// where the component has none of its own (no engine, no file, or a run time that is no
+// exported plug-in): its scripts work in the library's file's.
+bool FindFoldersOf(CInstRubyEdit* component, std::string& pluginPath, std::string& extractionFolder)
+{
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (!IsExportedRunMode() || !engine || engine->m_schematicPath.empty())
+        return false;
+    pluginPath = engine->m_schematicPath;
+    extractionFolder = engine->m_extractionFolder;
+    return true;
+}
+
+// Called by the interpreter in a Ruby thread that begins, before its block: the thread works
+// in the folders of the plug-in file whose script started it (its group's component), or of the
+// library's file when none did.
+void EnterThreadFolders(rb_event_flag_t, VALUE, VALUE, ID, VALUE)
+{
+    // Found before any C++ object is made: finding it may end a thread that is being killed.
+    CInstRubyEdit* component = GetScriptComponent(kScriptNil);
+    std::string pluginPath;
+    std::string extractionFolder;
+    if (!IsScriptReachableComponent(component) ||
+        !FindFoldersOf(component, pluginPath, extractionFolder))
+    {
+        pluginPath = GetDllPath();
+        extractionFolder = CRubyInterpreter::Instance().GetExtractionFolder();
+    }
+    EnterScriptThreadFolders(pluginPath, extractionFolder);
+}
+
+} // namespace
+
 void CRubyInterpreter::UseFoldersOf(CInstRubyEdit* component)
 {
-    // The runtime of a build serves every plug-in file of it: a script works in the folders of
-    // its own file.
-    CSynth* engine = component ? component->GetSynth() : nullptr;
-    if (!IsExportedRunMode() || !engine || engine->m_schematicPath.empty() ||
-        engine->m_schematicPath == m_foldersOf)
-        return;
-    m_foldersOf = engine->m_schematicPath;
     struct Folders
     {
-        const std::string& pluginPath;
-        const std::string& extractionFolder;
-    } folders{engine->m_schematicPath, engine->m_extractionFolder};
+        std::string pluginPath;
+        std::string extractionFolder;
+    } folders;
+    if (!FindFoldersOf(component, folders.pluginPath, folders.extractionFolder) ||
+        folders.pluginPath == m_foldersOf)
+        return;
+    m_foldersOf = folders.pluginPath;
     RunProtectedAndLog(
         [](VALUE argument) -> VALUE
         {
@@ -775,6 +809,7 @@ void CRubyInterpreter::ThreadBody()
     DefineScriptClasses();
     m_foldersOf = GetDllPath();
     WatchScriptThreads();
+    rb_add_event_hook(EnterThreadFolders, RUBY_EVENT_THREAD_BEGIN, Qnil);
     for (int i = 0; i < static_cast<int>(ScriptClass::Count); ++i)
     {
         ID name = rb_intern(GetScriptClassName(static_cast<ScriptClass>(i)));

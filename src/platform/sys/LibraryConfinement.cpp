@@ -221,6 +221,9 @@ void* RunConfinedThread(void* data)
     ConfinedThreadStart start = *static_cast<ConfinedThreadStart*>(data);
     delete static_cast<ConfinedThreadStart*>(data);
     t_confined = true;
+    // A working folder of its own, a copy of its starter's: the library moves each of its
+    // threads to the folder that thread's work belongs in (SetConfinedThreadFolder).
+    unshare(CLONE_FS);
     return start.routine(start.argument);
 }
 
@@ -407,6 +410,11 @@ bool EnterConfinedThread()
     pthread_sigmask(SIG_BLOCK, &g_blockedOnConfinedThreads, nullptr);
     t_confined = true;
     return unshare(CLONE_FS) == 0;
+}
+
+bool SetConfinedThreadFolder(const std::string& folder)
+{
+    return t_confined && chdir(folder.c_str()) == 0;
 }
 
 bool IsConfinedThread()

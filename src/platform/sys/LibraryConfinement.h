@@ -10,11 +10,14 @@
 //   watcher thread. Its threads keep the process's asynchronous signals blocked, so a signal
 //   meant for the host is always taken on one of the host's threads;
 // - working folder and umask: the thread that starts the library gets a filesystem context of
-//   its own, which every thread the library starts from it shares, and no other thread does;
+//   its own, and so does every thread the library starts (a copy of its starter's); no thread
+//   of the host's shares one;
 // - environment: while the library starts, it sees the process's environment through a
 //   variable of its own (a start-up that copies the environment aside copies it there).
 //
 // A process that the library forks is its own: there the calls reach the system unchanged.
+
+#include <string>
 
 #include <signal.h>
 
@@ -29,6 +32,10 @@ bool ConfineLibrary(const char* libraryName);
 // umask of its own (copies of the process's), blocks the asynchronous signals on it and marks
 // it as the library's. False when the thread could not get a filesystem context of its own.
 bool EnterConfinedThread();
+
+// On the thread that entered or a thread the library started: makes the folder its working
+// folder, which no other thread sees. False elsewhere, and when the folder cannot be entered.
+bool SetConfinedThreadFolder(const std::string& folder);
 
 // True on the thread that entered and on every thread the library started. Async-signal-safe.
 bool IsConfinedThread();

@@ -6,6 +6,7 @@
 #include "engine/Synth.h"
 #include "platform/Log.h"
 #include "platform/sys/GuiPass.h"
+#include "platform/sys/LibraryConfinement.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -253,6 +254,58 @@ VALUE ChangeFolder(VALUE folder)
 // path; kept from the prelude on (a registered root).
 VALUE g_interpreterLibraries = Qnil;
 
+// The folders that the calling Ruby thread works in: $EXE_PATH and $INSTALL_PATH answer them.
+// Each thread has its own, so that a script's thread keeps its file's while the host's thread
+// runs another file's script. Unset on a thread that has not entered any: the library's file's.
+struct ThreadFolders
+{
+    bool set = false;
+    std::string exePath;
+    std::string installPath;
+};
+thread_local ThreadFolders t_folders;
+
+// The working folder and the two variables of the plug-in file, for the calling thread.
+std::string EnterFolders(const std::string& pluginPath, const std::string& extractionFolder)
+{
+    const std::string dll = GetPathFolder(pluginPath);
+    const std::string app = GetAppFolder();
+    t_folders.set = true;
+    t_folders.exePath = dll;
+    t_folders.installPath = app.empty() ? dll : app;
+    return extractionFolder.empty() ? dll : extractionFolder;
+}
+
+const ThreadFolders& CurrentFolders()
+{
+    if (!t_folders.set)
+        EnterFolders(GetDllPath(), CRubyInterpreter::Instance().GetExtractionFolder());
+    return t_folders;
+}
+
+VALUE GetExePath(ID, VALUE*)
+{
+    return ScriptPath(CurrentFolders().exePath);
+}
+
+VALUE GetInstallPath(ID, VALUE*)
+{
+    return ScriptPath(CurrentFolders().installPath);
+}
+
+// A script that sets one of them sets it for its own thread, until the thread enters a file's
+// folders again.
+void SetFolderVariable(VALUE value, ID id, VALUE*)
+{
+    // Converted before any C++ object is made: the conversion may raise.
+    StringValue(value);
+    const char* text = RSTRING_PTR(value);
+    const long length = RSTRING_LEN(value);
+    CurrentFolders();
+    (id == rb_intern("$EXE_PATH") ? t_folders.exePath : t_folders.installPath)
+        .assign(text, size_t(length));
+}
+
 // The prelude's settings, made through the interpreter's API so that no folder name becomes
 // script text.
 void RunPrelude()
@@ -261,6 +314,8 @@ void RunPrelude()
     rb_gv_set("$stdout", rb_class_new_instance(0, nullptr, rb_path2class("ConsoleOut")));
     g_interpreterLibraries = rb_ary_dup(rb_gv_get("$LOAD_PATH"));
     rb_gc_register_address(&g_interpreterLibraries);
+    rb_define_virtual_variable("$EXE_PATH", GetExePath, SetFolderVariable);
+    rb_define_virtual_variable("$INSTALL_PATH", GetInstallPath, SetFolderVariable);
     UseScriptFolders(GetDllPath(), CRubyInterpreter::Instance().GetExtractionFolder());
 }
 
@@ -268,22 +323,20 @@ void RunPrelude()
 
 void UseScriptFolders(const std::string& pluginPath, const std::string& extractionFolder)
 {
-    const std::string dll = GetPathFolder(pluginPath);
+    const std::string working = EnterFolders(pluginPath, extractionFolder);
+    const std::string dll = t_folders.exePath;
     const std::string app = GetAppFolder();
     int state = 0;
-    ProtectScript(ChangeFolder, ScriptPath(extractionFolder.empty() ? dll : extractionFolder),
-                  &state);
+    ProtectScript(ChangeFolder, ScriptPath(working), &state);
     if (state != 0)
         rb_set_errinfo(Qnil);
 
-    rb_gv_set("$EXE_PATH", ScriptPath(dll));
     VALUE loadPath = rb_gv_get("$LOAD_PATH");
     rb_ary_clear(loadPath);
     auto append = [loadPath](const std::string& folder, const char* below)
     { rb_ary_push(loadPath, ScriptPath(folder + below)); };
     append(dll, "/RubyInc");
     append(dll, "/RubyBin32");
-    rb_gv_set("$INSTALL_PATH", ScriptPath(app.empty() ? dll : app));
     if (!app.empty())
     {
         append(app, "/RubyInc");
@@ -298,6 +351,15 @@ void UseScriptFolders(const std::string& pluginPath, const std::string& extracti
     // The interpreter's own library folders follow ours.
     if (RB_TYPE_P(g_interpreterLibraries, T_ARRAY))
         rb_ary_concat(loadPath, g_interpreterLibraries);
+}
+
+void EnterScriptThreadFolders(const std::string& pluginPath, const std::string& extractionFolder)
+{
+    const std::string working = EnterFolders(pluginPath, extractionFolder);
+    // A folder that is gone leaves the thread where it is, as Dir.chdir's failure leaves the
+    // host's thread.
+    if (!platform::SetConfinedThreadFolder(working))
+        platform::Log("Script thread: cannot work in " + working);
 }
 
 uint32_t ScriptMessageBoxStyle(const std::string& options)

@@ -17,8 +17,14 @@ void DefineScriptGoalDataFunction();
 // Interpreter thread: scripts work in the plug-in file's extraction folder (its own folder
 // without one), and find libraries beside the file, in the application's folder and in the
 // extraction folder before the interpreter's own. The prelude sets those of the library's own
-// file; the interpreter switches to another file's before it runs a script of that file.
+// file; the interpreter switches to another file's before it runs a script of that file. The
+// load path is the interpreter's one: a script's own thread finds libraries in the folders of
+// the file whose script the host's thread runs, or ran last.
 void UseScriptFolders(const std::string& pluginPath, const std::string& extractionFolder);
+// A Ruby thread that a script started, as it begins: it works in the plug-in file's folders
+// (its working folder, $EXE_PATH and $INSTALL_PATH are its own) whichever file's script the
+// host's thread runs meanwhile. Calls no Ruby.
+void EnterScriptThreadFolders(const std::string& pluginPath, const std::string& extractionFolder);
 
 // The message-box style of messageBox's options text: buttons, icon and default button.
 uint32_t ScriptMessageBoxStyle(const std::string& options);

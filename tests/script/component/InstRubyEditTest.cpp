@@ -4,14 +4,18 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/MidiMessage.h"
+#include "engine/Paths.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/draw/Font.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -395,6 +399,59 @@ TEST_F(ScriptComponentTest, AScriptsOwnThreadPrintsAndSendsForItsOwnComponent)
     Advance(0.01);
     EXPECT_EQ(sink->triggers.size(), 2u);
     EXPECT_EQ(Inspect(own, "[@t.join(60).nil?, @outs]"), "[false, [1.5]]");
+}
+
+// Two plug-in files' engines share the interpreter. A thread that one file's script started
+// works in that file's folders (its working folder, what it reads there by a relative name,
+// $EXE_PATH and $INSTALL_PATH) while the interpreter runs the other file's script in the other
+// file's folders.
+TEST_F(ScriptComponentTest, AScriptsOwnThreadWorksInTheFoldersOfItsOwnPluginFile)
+{
+    SetRunMode(2);
+    TempFolder temp;
+    CSynth otherEngine(clock, std::make_unique<platform::ManualTimer>());
+    auto* otherRoot = new CInstCustom(1, nullptr, {0, 0}, &otherEngine);
+    struct File
+    {
+        const char* name;
+        CSynth& engine;
+        CInstCustom* root;
+        CInstRubyEdit* script = nullptr;
+    } files[] = {{"a", synth, root}, {"b", otherEngine, otherRoot}};
+    for (File& file : files)
+    {
+        const std::string name = file.name;
+        std::filesystem::create_directories(temp / name);
+        std::filesystem::create_directories(temp / (name + "-extracted"));
+        std::ofstream(temp / (name + "-extracted/which.txt")) << name;
+        file.engine.m_schematicPath = temp / (name + "/" + name + ".so");
+        file.engine.m_extractionFolder = temp / (name + "-extracted");
+        // The thread begins while the interpreter runs the other file's script, and reports
+        // when the other file's script asks it to.
+        const std::string code = "def start\n $go_" + name + " = Queue.new\n $seen_" + name +
+                                 " = Queue.new\n Thread.new { $go_" + name + ".pop; $seen_" + name +
+                                 " << [Dir.pwd, File.read('which.txt'), $EXE_PATH, "
+                                 "$INSTALL_PATH].join('|') }\nend";
+        file.script = AddScript({}, {}, code, file.root);
+    }
+    for (File& file : files)
+        file.script->RunMethod("start", {});
+    auto expected = [&](const std::string& name)
+    {
+        return "\"" + temp / (name + "-extracted") + "|" + name + "|" + temp / name + "|" +
+               temp / name + "\"";
+    };
+    EXPECT_EQ(RunAs(files[1].script, "$go_a << 1; $seen_a.pop"), expected("a"));
+    EXPECT_EQ(RunAs(files[0].script, "$go_b << 1; $seen_b.pop"), expected("b"));
+    // The interpreter's own thread works in the folders of the file whose script it runs.
+    EXPECT_EQ(RunAs(files[1].script, "[Dir.pwd, File.read('which.txt')].join('|')"),
+              "\"" + temp / "b-extracted" + "|b\"");
+
+    // The interpreter goes back to the library's folders for the tests after this one.
+    synth.m_schematicPath = GetDllPath();
+    synth.m_extractionFolder = CRubyInterpreter::Instance().GetExtractionFolder();
+    RunAs(files[0].script, "1");
+    delete otherRoot;
 }
 
 // The threads that a script starts, and those they start, end when its component leaves the
