@@ -62,14 +62,18 @@ std::vector<uint8_t> BuildScriptGain(const std::string& gain, const char* unique
     return schematic.Save();
 }
 
-// The gain plug-in whose script sends 0.25 when its working folder holds "marker.txt", else 0.5;
-// with withMarker its container brings that file.
+// What the gain plug-in's script sends when it starts, by default: 0.25 when its working folder
+// holds "marker.txt", else 0.5.
+constexpr const char* kMarkerGain =
+    "def init\n  output 0, (File.exist?('marker.txt') ? 0.25 : 0.5)\nend\n";
+
+// The gain plug-in with the script's code; with withMarker its container brings "marker.txt".
 std::string MakeMarkerPlugin(const TempFolder& temp, const std::string& fileName,
-                             const char* uniqueId, bool withMarker)
+                             const char* uniqueId, bool withMarker,
+                             const std::string& code = kMarkerGain)
 {
     SchematicBuilder schematic;
-    AddScriptGain(schematic)->SetCode(
-        "def init\n  output 0, (File.exist?('marker.txt') ? 0.25 : 0.5)\nend\n");
+    AddScriptGain(schematic)->SetCode(code);
     schematic.header.m_uniqueId = uniqueId;
     schematic.header.m_effectName = std::string("Script ") + uniqueId;
     const std::vector<uint8_t> bytes = schematic.Save();
@@ -360,6 +364,33 @@ TEST(PluginFileScripts, EachScriptWorksInTheFolderOfItsOwnFile)
     ASSERT_FALSE(channels.empty());
     ASSERT_EQ(channels[0].size(), kFrames);
     EXPECT_FLOAT_EQ(channels[0][kFrames - 1], 0.25f * 0.25f);
+}
+
+// The marked file's script starts a thread that looks for the marker only once the plain file's
+// script has begun: the interpreter then works in the plain file's folder, and the thread still
+// in its own file's. The thread writes what it found where the test reads it.
+TEST(PluginFileScripts, AScriptsOwnThreadWorksInTheFolderOfItsOwnFile)
+{
+    TempFolder temp;
+    const std::string seen = temp / "seen.txt";
+    const std::string marked =
+        MakeMarkerPlugin(temp, "Marked.so", "VmMk", true,
+                         "def init\n  Thread.new do\n    sleep 0.001 until $plain_began\n"
+                         "    File.write('" +
+                             seen +
+                             "', [Dir.pwd, File.exist?('marker.txt')].join(' '))\n"
+                             "    $marked_seen = true\n  end\nend\n");
+    // Its script ends once the thread has looked.
+    const std::string plain = MakeMarkerPlugin(
+        temp, "Plain.so", "VmPl", false,
+        "def init\n  $plain_began = true\n  sleep 0.001 until $marked_seen\nend\n");
+    ProgramRun run =
+        RunProgram(kHost, {marked, "--info", "--beside", plain}, {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream file(seen);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" true"), std::string::npos) << text;
 }
 
 TEST(PluginFileScripts, AFileOfAnotherBuildKeepsItsScriptsOffAndPlays)
