@@ -7,9 +7,11 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/MemBlock.h"
 #include "graph/WirelessFixture.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/flow/ArrayBench.h"
 #include "primitives/flow/InstAllArrayGet.h"
 #include "primitives/gui/draw/TextDrawing.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +381,9 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeFileListsWhileAnotherThreadSea
     static constexpr size_t kFiles = 300;
     for (size_t i = 0; i < kFiles; ++i)
         std::ofstream(folder / ("take" + std::to_string(i) + ".wav")) << "x";
+    // The search runs after the pass that asked, on this thread as the GUI thread, and the names
+    // go in place in the next pass.
+    ManualGuiLoop gui;
     ArrayBench bench(271);
     const auto read = [](CInst& component)
     {
@@ -393,7 +398,13 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeFileListsWhileAnotherThreadSea
                   {
                       bench.Feed(0,
                                  S((folder / (round % 2 == 0 ? "take7.wav" : "*.wav")).string()));
-                      bench.Fire(1, 100 + round);
+                      {
+                          platform::GuiPassScope pass;
+                          bench.Fire(1, 100 + round);
+                      }
+                      while (platform::GuiThread::Get().Pump() > 0)
+                      {
+                      }
                   },
                   read),
               0);
