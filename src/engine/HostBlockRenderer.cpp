@@ -2,6 +2,8 @@
 
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
+#include "platform/Log.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +36,21 @@ void CHostBlockRenderer::PrepareCatchUp(int32_t inputChannels, int32_t outputCha
             pointers.push_back(channels.back().get());
         }
     };
-    make(m_catchUpInputs, m_inputPointers, std::max(inputChannels, 0));
-    make(m_catchUpOutputs, m_outputPointers, std::max(outputChannels, 0));
-    m_hostInputs.store(std::max(inputChannels, 0), std::memory_order_relaxed);
+    inputChannels = std::max(inputChannels, 0);
+    outputChannels = std::max(outputChannels, 0);
+    m_hostInputs.store(inputChannels, std::memory_order_relaxed);
+    // The room of every channel together is checked before any of it is made.
+    if (!platform::ProductWithin(kMostCatchUpSamples,
+                                 {int64_t{inputChannels} + outputChannels, kCatchUpRoom}))
+    {
+        platform::LogF("Host catch-up: %d input and %d output channels of %d samples pass the "
+                       "%llu samples it may keep; skipped blocks are not caught up",
+                       inputChannels, outputChannels, kCatchUpRoom,
+                       static_cast<unsigned long long>(kMostCatchUpSamples));
+        inputChannels = outputChannels = 0;
+    }
+    make(m_catchUpInputs, m_inputPointers, inputChannels);
+    make(m_catchUpOutputs, m_outputPointers, outputChannels);
     m_catchUp = 0;
     Publish();
 }

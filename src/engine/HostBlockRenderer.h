@@ -45,6 +45,9 @@ public:
     // Seconds of skipped audio rendered at most in a catch-up: the engine's clock passes over
     // the rest without rendering, delivering its events at once.
     static constexpr double kMostCatchUpSeconds = 2.0;
+    // Samples kept for a catch-up over all its channels at most (64 MiB): a plug-in with more
+    // pins than this room holds gets no catch-up.
+    static constexpr uint64_t kMostCatchUpSamples = uint64_t{1} << 24;
 
     explicit CHostBlockRenderer(CSynth& synth);
     ~CHostBlockRenderer();
@@ -52,7 +55,8 @@ public:
     CHostBlockRenderer& operator=(const CHostBlockRenderer&) = delete;
 
     // Makes the room for a catch-up of blocks with so many input and output channels (not on
-    // the audio thread). Without it a skipped block is not caught up: its events come at the
+    // the audio thread); none, with a log line, when the channels' room together passes
+    // kMostCatchUpSamples. Without it a skipped block is not caught up: its events come at the
     // start of the next block.
     void PrepareCatchUp(int32_t inputChannels, int32_t outputChannels);
     // The input buffers the host gives from now on (fewer than the catch-up's channels after

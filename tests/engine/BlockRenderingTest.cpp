@@ -8,6 +8,7 @@
 #include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
 #include "streams/AudioOutputProcessing.h"
+#include "support/CapturedLog.h"
 #include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,37 @@ TEST_F(BlockRendering, WithoutRoomEventsOfASkippedBlockComeAtTheStartOfTheNext)
     for (const PendingHostMidi& event : m_renderer->GetPendingMidi())
         offsets.push_back(event.offset);
     EXPECT_EQ(offsets, (std::vector<int32_t>{0, 88}));
+}
+
+// The catch-up's room is checked over all its channels together: past the bound none is made
+// (a plug-in of thousands of pins asked for a gigabyte), a log line says so, and a skipped
+// block's events come at the start of the next, as without room.
+TEST_F(BlockRendering, CatchUpRoomPastItsBoundOverAllChannelsIsRefused)
+{
+    const auto most =
+        int32_t(CHostBlockRenderer::kMostCatchUpSamples / CHostBlockRenderer::kCatchUpRoom);
+    struct Case
+    {
+        int32_t inputs;
+        int32_t outputs;
+        bool room;
+    };
+    for (const Case& c : {Case{most - kChannels, kChannels, true}, Case{most, 1, false},
+                          Case{1, most, false}, Case{most / 2 + 1, most / 2, false}})
+    {
+        CapturedLog log;
+        m_renderer->PrepareCatchUp(c.inputs, c.outputs);
+        m_renderer->AddHostMidi(100, 0x90, 60, 100);
+        m_renderer->SkipBlock(nullptr, kBlock);
+        EXPECT_EQ(m_renderer->GetCatchUpSamples(), c.room ? kBlock : 0) << c.inputs;
+        EXPECT_EQ(log.Count("Host catch-up"), c.room ? 0u : 1u) << c.inputs;
+        ASSERT_EQ(m_renderer->GetPendingMidi().size(), 1u);
+        EXPECT_EQ(m_renderer->GetPendingMidi()[0].offset, c.room ? 100 : 0) << c.inputs;
+        // Drops the skipped samples and the event for the next case.
+        m_renderer->PrepareCatchUp(0, 0);
+        RenderBlock();
+        Log().clear();
+    }
 }
 
 TEST_F(BlockRendering, DataBytesAreMaskedToSevenBits)

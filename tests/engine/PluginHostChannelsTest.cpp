@@ -5,12 +5,14 @@
 #include "PluginDispatch.h"
 #include "SchematicBuilder.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/HostBlockRenderer.h"
 #include "engine/ScopedUserFolders.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Entry.h"
 #include "graph/Inst.h"
 #include "platform/ProcessState.h"
 #include "platform/vst/VstAbi.h"
+#include "support/CapturedLog.h"
 #include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +144,43 @@ TEST_F(PluginHostChannels, BlocksWriteOnlyTheHostsOutputs)
 TEST_F(PluginHostChannels, SkippedBlockReadsOnlyTheHostsInputs)
 {
     EXPECT_EXIT(SkipABlockPastUnreadableSlots(MakeStereo()), testing::ExitedWithCode(0), "");
+}
+
+// A plug-in of more Mono pins than the catch-up keeps room for over all its channels (a root of
+// 32,767 pins asked for a gigabyte): it loads with a log line and no room, gives the host every
+// pin, and plays, a block the engine was busy for included.
+TEST_F(PluginHostChannels, PinsPastTheCatchUpsRoomLoadAndPlayWithoutIt)
+{
+    const auto inputs =
+        int32_t(CHostBlockRenderer::kMostCatchUpSamples / CHostBlockRenderer::kCatchUpRoom);
+    SchematicBuilder schematic("Many pins");
+    CInst* first = nullptr;
+    for (int32_t pin = 0; pin < inputs; ++pin)
+    {
+        CInst* in = schematic.Add(kFourPinMonoInput, 2.0f + float(pin / 256) * 8.0f,
+                                  2.0f + float(pin % 256) * 2.0f, "In");
+        first = first != nullptr ? first : in;
+    }
+    schematic.Link(first->GetOutput(0),
+                   schematic.Add(kFourPinMonoOutput, 0.0f, 0.0f, "Out")->GetInput(0));
+    schematic.header.m_uniqueId = "VmMp";
+    schematic.header.m_effectName = "Many Pins";
+    CapturedLog log;
+    CVst2App::Get().StartFromSchematic(schematic.Save(), "/plugins/ManyPins.so");
+    m_effect = CreateVst2Effect(&VersionOnlyHost);
+    ASSERT_NE(m_effect, nullptr);
+    EXPECT_EQ(m_effect->numInputs, inputs);
+    EXPECT_EQ(m_effect->numOutputs, 1);
+    EXPECT_EQ(log.Count("Host catch-up"), 1u);
+    Dispatch(m_effect, effMainsChanged, 0, 1);
+    std::vector<float> in(kFourPinBlock, 0.25f);
+    std::vector<float> out(kFourPinBlock, kUntouched);
+    std::vector<float*> inputPointers(size_t(inputs), in.data());
+    float* outputs[1] = {out.data()};
+    {
+        OtherThreadLock<AudioEngineMutex> busy(GetAudioEngineMutex());
+        m_effect->processReplacing(m_effect, inputPointers.data(), outputs, kFourPinBlock);
+    }
+    m_effect->processReplacing(m_effect, inputPointers.data(), outputs, kFourPinBlock);
+    EXPECT_EQ(out[kFourPinBlock - 1], 0.25f);
 }
