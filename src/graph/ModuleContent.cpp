@@ -9,6 +9,9 @@
 #include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace
 {
@@ -39,6 +42,155 @@ void InsertBefore(std::vector<CInst*>& list, CInst* component, Pred goesBefore)
     auto at = std::find_if(list.begin(), list.end(), goesBefore);
     list.insert(at, component);
 }
+
+// A component of the column order with its rectangle, taken once.
+struct PlacedComponent
+{
+    CInst* component;
+    platform::RectF rect;
+};
+
+// Whether r goes before s in the column order: they share a column by more than the overlap
+// share of their widths and s lies lower.
+bool GoesAbove(const platform::RectF& r, const platform::RectF& s)
+{
+    float overlap = std::min(Right(r), Right(s)) - std::max(r.X, s.X);
+    return overlap > kColumnOverlap * (r.Width + s.Width) && s.Y > r.Y;
+}
+
+// The column order while it is built: a tree in list order (a node's left subtree comes before
+// it), balanced by random priorities, whose nodes know the lowest top edge and the rightmost
+// right edge beneath them. A component goes before the first entry it goes above; an entry
+// can only be that when it lies lower and its right edge passes the component's left edge
+// (with widths of 0 or more), so subtrees without both are passed over.
+class ColumnOrder
+{
+public:
+    explicit ColumnOrder(const std::vector<PlacedComponent>& placed) : m_placed(placed)
+    {
+        m_nodes.reserve(placed.size());
+    }
+
+    void Insert(size_t item)
+    {
+        const platform::RectF& rect = m_placed[item].rect;
+        m_nodes.push_back(
+            {item, NextPriority(), kNone, kNone, 1, rect.Y, Right(rect), rect.Y, Right(rect)});
+        const auto node = int32_t(m_nodes.size() - 1);
+        const size_t position = FindFirst(m_root, rect, 0);
+        if (position == Size(m_root))
+        {
+            m_root = Merge(m_root, node);
+            return;
+        }
+        const std::pair<int32_t, int32_t> parts = Split(m_root, position);
+        m_root = Merge(Merge(parts.first, node), parts.second);
+    }
+
+    void Collect(std::vector<CInst*>& order) const { Collect(m_root, order); }
+
+private:
+    static constexpr int32_t kNone = -1;
+    struct Node
+    {
+        size_t item;
+        uint32_t priority;
+        int32_t left;
+        int32_t right;
+        size_t size;
+        float top;
+        float rightEdge;
+        // Of the node and its subtrees.
+        float lowest;
+        float rightmost;
+    };
+
+    uint32_t NextPriority()
+    {
+        m_seed ^= m_seed << 13;
+        m_seed ^= m_seed >> 17;
+        m_seed ^= m_seed << 5;
+        return m_seed;
+    }
+    size_t Size(int32_t node) const { return node == kNone ? 0 : m_nodes[size_t(node)].size; }
+    void Update(int32_t index)
+    {
+        Node& node = m_nodes[size_t(index)];
+        node.size = 1 + Size(node.left) + Size(node.right);
+        node.lowest = node.top;
+        node.rightmost = node.rightEdge;
+        for (int32_t child : {node.left, node.right})
+            if (child != kNone)
+            {
+                node.lowest = std::max(node.lowest, m_nodes[size_t(child)].lowest);
+                node.rightmost = std::max(node.rightmost, m_nodes[size_t(child)].rightmost);
+            }
+    }
+    // The position of the first entry of the subtree that the rectangle goes above, counted
+    // from base; past the subtree's entries when there is none.
+    size_t FindFirst(int32_t index, const platform::RectF& rect, size_t base) const
+    {
+        if (index == kNone)
+            return base;
+        const Node& node = m_nodes[size_t(index)];
+        if (!(node.lowest > rect.Y) || !(node.rightmost > rect.X))
+            return base + node.size;
+        const size_t before = FindFirst(node.left, rect, base);
+        if (before < base + Size(node.left))
+            return before;
+        if (GoesAbove(rect, m_placed[node.item].rect))
+            return before;
+        return FindFirst(node.right, rect, before + 1);
+    }
+    // The first count entries, and the rest.
+    std::pair<int32_t, int32_t> Split(int32_t index, size_t count)
+    {
+        if (index == kNone)
+            return {kNone, kNone};
+        Node& node = m_nodes[size_t(index)];
+        if (Size(node.left) >= count)
+        {
+            const std::pair<int32_t, int32_t> parts = Split(node.left, count);
+            m_nodes[size_t(index)].left = parts.second;
+            Update(index);
+            return {parts.first, index};
+        }
+        const std::pair<int32_t, int32_t> parts = Split(node.right, count - Size(node.left) - 1);
+        m_nodes[size_t(index)].right = parts.first;
+        Update(index);
+        return {index, parts.second};
+    }
+    int32_t Merge(int32_t first, int32_t second)
+    {
+        if (first == kNone || second == kNone)
+            return first == kNone ? second : first;
+        if (m_nodes[size_t(first)].priority > m_nodes[size_t(second)].priority)
+        {
+            const int32_t merged = Merge(m_nodes[size_t(first)].right, second);
+            m_nodes[size_t(first)].right = merged;
+            Update(first);
+            return first;
+        }
+        const int32_t merged = Merge(first, m_nodes[size_t(second)].left);
+        m_nodes[size_t(second)].left = merged;
+        Update(second);
+        return second;
+    }
+    void Collect(int32_t index, std::vector<CInst*>& order) const
+    {
+        if (index == kNone)
+            return;
+        const Node& node = m_nodes[size_t(index)];
+        Collect(node.left, order);
+        order.push_back(m_placed[node.item].component);
+        Collect(node.right, order);
+    }
+
+    const std::vector<PlacedComponent>& m_placed;
+    std::vector<Node> m_nodes;
+    int32_t m_root = kNone;
+    uint32_t m_seed = 0x9E3779B9u;
+};
 
 } // namespace
 
@@ -145,27 +297,49 @@ platform::PointF CModuleContent::GetExtent()
 
 void CModuleContent::GetEditOrder(std::vector<CInst*>& order, bool editsOnly)
 {
-    std::vector<CInst*> byLeft;
+    std::vector<PlacedComponent> placed;
+    placed.reserve(m_components.size());
+    // Edges that are numbers and widths of 0 or more, as every component placed by the editor
+    // or a stream has.
+    bool plain = true;
     for (CInst* component : m_components)
     {
         if (component == nullptr || (editsOnly && !component->IsAllEdit()))
             continue;
-        float left = component->GetRect(1.0f).X;
-        InsertBefore(byLeft, component,
-                     [left](CInst* other) { return other->GetRect(1.0f).X > left; });
+        const platform::RectF rect = component->GetRect(1.0f);
+        plain = plain && std::isfinite(rect.X) && std::isfinite(rect.Y) &&
+                std::isfinite(rect.Width) && rect.Width >= 0;
+        placed.push_back({component, rect});
     }
     order.clear();
-    for (CInst* component : byLeft)
+    if (plain)
     {
-        platform::RectF r = component->GetRect(1.0f);
-        InsertBefore(order, component,
-                     [&r](CInst* other)
-                     {
-                         platform::RectF s = other->GetRect(1.0f);
-                         float overlap = std::min(Right(r), Right(s)) - std::max(r.X, s.X);
-                         return overlap > kColumnOverlap * (r.Width + s.Width) && s.Y > r.Y;
-                     });
+        // By left edge, equal edges in list order; then each goes before the first entry it
+        // goes above.
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const PlacedComponent& a, const PlacedComponent& b)
+                         { return a.rect.X < b.rect.X; });
+        ColumnOrder columns(placed);
+        for (size_t item = 0; item < placed.size(); ++item)
+            columns.Insert(item);
+        columns.Collect(order);
+        return;
     }
+    // Edges that are no numbers order nothing: each entry is placed by searching the list.
+    std::vector<PlacedComponent> byLeft;
+    for (const PlacedComponent& entry : placed)
+        byLeft.insert(std::find_if(byLeft.begin(), byLeft.end(),
+                                   [&entry](const PlacedComponent& other)
+                                   { return other.rect.X > entry.rect.X; }),
+                      entry);
+    std::vector<PlacedComponent> columns;
+    for (const PlacedComponent& entry : byLeft)
+        columns.insert(std::find_if(columns.begin(), columns.end(),
+                                    [&entry](const PlacedComponent& other)
+                                    { return GoesAbove(entry.rect, other.rect); }),
+                       entry);
+    for (const PlacedComponent& entry : columns)
+        order.push_back(entry.component);
 }
 
 CInst* CModuleContent::GetNextEdit(CInst* component, bool editsOnly)

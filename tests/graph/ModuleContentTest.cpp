@@ -4,8 +4,16 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "script/component/InstRubyEdit.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
 
 namespace
 {
@@ -256,6 +264,109 @@ TEST(ModuleContentStatistics, WirelessConnectionsAndControlModulesAreCounted)
     CSchematicStatistics outside;
     s.root->m_content->CountStatistics(outside, false);
     EXPECT_EQ(outside.m_innerPrimitives + outside.m_innerModules + outside.m_innerLinks, 0);
+}
+
+// The column order as a list built by search: by left edge, then each component before the
+// first entry of its column that lies lower.
+std::vector<CInst*> SearchedEditOrder(const std::vector<PlacedInst*>& components)
+{
+    std::vector<PlacedInst*> byLeft;
+    for (PlacedInst* component : components)
+        byLeft.insert(std::find_if(byLeft.begin(), byLeft.end(),
+                                   [component](PlacedInst* other)
+                                   { return other->rect.X > component->rect.X; }),
+                      component);
+    std::vector<PlacedInst*> order;
+    for (PlacedInst* component : byLeft)
+    {
+        const platform::RectF& r = component->rect;
+        order.insert(std::find_if(order.begin(), order.end(),
+                                  [&r](PlacedInst* other)
+                                  {
+                                      const platform::RectF& s = other->rect;
+                                      const float overlap = std::min(r.X + r.Width, s.X + s.Width) -
+                                                            std::max(r.X, s.X);
+                                      return overlap > 0.375f * (r.Width + s.Width) && s.Y > r.Y;
+                                  }),
+                     component);
+    }
+    return {order.begin(), order.end()};
+}
+
+// Layouts that make columns overlap one another in every way (close left edges, widths far
+// apart, equal tops), and some with edges that are no numbers or widths below 0: the column
+// order is the one a list built by search gives.
+TEST_F(ModuleContentTest, EditOrderIsTheOrderOfAListBuiltBySearch)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (unsigned seed = 1; seed <= 60; ++seed)
+    {
+        TestSchematic local;
+        std::mt19937 random(seed);
+        std::vector<PlacedInst*> components;
+        const int count = 1 + int(random() % 120);
+        for (int k = 0; k < count; ++k)
+        {
+            platform::RectF rect{float(random() % 24) * 0.5f, float(random() % 16),
+                                 1.0f + float(random() % 12) * 0.5f, 2.0f};
+            if (seed % 10 == 0 && random() % 8 == 0)
+                (random() % 2 == 0 ? rect.X : rect.Y) = nan;
+            if (seed % 10 == 5 && random() % 8 == 0)
+                rect.Width = -rect.Width;
+            components.push_back(new PlacedInst(local.root, rect));
+            local.root->m_content->AddComponent(components.back());
+        }
+        std::vector<CInst*> order;
+        local.root->m_content->GetEditOrder(order, true);
+        EXPECT_EQ(order, SearchedEditOrder(components)) << seed;
+    }
+}
+
+struct ColumnsCase
+{
+    const char* name;
+    // Components per column (0: one column of them all); the column listed from its bottom up.
+    size_t perColumn;
+    bool bottomUp;
+};
+
+// A module of many edit components gives its column order in time proportional to them (and
+// their logarithm): the order was built by searching the list for each component, in one
+// column as in many.
+TEST_F(ModuleContentTest, EditOrderOfManyComponentsTakesTimeInProportion)
+{
+    for (const ColumnsCase& c :
+         {ColumnsCase{"one column", 0, false}, ColumnsCase{"one column from the bottom", 0, true},
+          ColumnsCase{"columns of 16", 16, false}})
+    {
+        // Each module is built once per size.
+        std::map<size_t, std::shared_ptr<TestSchematic>> modules;
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                std::shared_ptr<TestSchematic>& local = modules[count];
+                if (local == nullptr)
+                {
+                    local = std::make_shared<TestSchematic>();
+                    const size_t perColumn = c.perColumn == 0 ? count : c.perColumn;
+                    for (size_t k = 0; k < count; ++k)
+                    {
+                        const size_t row =
+                            c.bottomUp ? perColumn - 1 - k % perColumn : k % perColumn;
+                        local->root->m_content->AddComponent(new PlacedInst(
+                            local->root, {float(k / perColumn) * 6.0f, float(row) * 3.0f, 4, 2}));
+                    }
+                }
+                return [local, count]
+                {
+                    std::vector<CInst*> order;
+                    local->root->m_content->GetEditOrder(order, true);
+                    EXPECT_EQ(order.size(), count);
+                };
+            },
+            250, 100);
+        EXPECT_LT(growth, kMostLinearGrowth) << c.name;
+    }
 }
 
 TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)
