@@ -252,6 +252,8 @@ void CModuleContent::AddLink(CLink* link)
 
 void CModuleContent::RemoveLink(CLink* link)
 {
+    if (m_leavingLinks.erase(link) != 0)
+        return;
     auto found = std::find(m_links.begin(), m_links.end(), link);
     if (found != m_links.end())
         m_links.erase(found);
@@ -273,9 +275,18 @@ void CModuleContent::Clear()
 {
     std::vector<CInst*> components;
     components.swap(m_components);
+    // The links leave as their components go: each is struck from a set instead of searched
+    // for and closed up in the list, so a module of n links goes in time proportional to n.
+    std::vector<CLink*> links;
+    links.swap(m_links);
+    m_leavingLinks.insert(links.begin(), links.end());
     for (CInst* component : components)
         DeleteComponent(component);
-    std::vector<CLink*> links;
+    // Those that stay are freed in list order, then any added meanwhile.
+    for (CLink* link : links)
+        if (m_leavingLinks.erase(link) != 0)
+            delete link;
+    links.clear();
     links.swap(m_links);
     for (CLink* link : links)
         delete link;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CInst;
@@ -118,6 +119,9 @@ public:
     std::vector<CInst*> m_components;
 
 private:
+    // While the content clears: its links that have not left yet.
+    std::unordered_set<CLink*> m_leavingLinks;
+
     bool FindNeighbours(CInst* component, std::vector<CInst*>& neighbours, float distance,
                         bool toTheRight);
     void Renumber();

@@ -369,6 +369,35 @@ TEST_F(ModuleContentTest, EditOrderOfManyComponentsTakesTimeInProportion)
     }
 }
 
+// A module of many links goes in time proportional to them, whichever order they were made
+// in: each link that went searched the module's list for itself and closed it up. Two
+// components of many connectors hold them, so that the links' own work counts most.
+TEST_F(ModuleContentTest, AModuleOfManyLinksGoesInTimeProportionalToThem)
+{
+    for (const bool reversed : {false, true})
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                auto module =
+                    std::make_shared<std::unique_ptr<CInstCustom>>(std::make_unique<CInstCustom>(
+                        1, nullptr, platform::PointF{0, 0}, &schematic.synth));
+                CInstCustom* inside = module->get();
+                RecordingInst* from = schematic.Add(0, int(count), kCtFloat, inside);
+                RecordingInst* to = schematic.Add(int(count), 0, kCtFloat, inside);
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const int at = int(reversed ? count - 1 - k : k);
+                    schematic.Link(from, at, to, at);
+                }
+                EXPECT_EQ(inside->m_content->m_links.size(), count);
+                return [module] { module->reset(); };
+            },
+            4000, 20);
+        EXPECT_LT(growth, kMostLinearGrowth) << (reversed ? "reversed" : "in order");
+    }
+}
+
 TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)
 {
     auto* script = new CInstRubyEdit(1110, schematic.root, {0, 0});
