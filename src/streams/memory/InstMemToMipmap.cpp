@@ -22,6 +22,9 @@ constexpr double kMipmapRate = 44100;
 constexpr double kMipmapTwoPi = 6.28318;
 // More levels than any table can hold: a count above it is a failed allocation.
 constexpr float kMipmapLevelLimit = 1 << 20;
+// Views made at most: one per wave of each level, each a block record of its own, so short
+// waves would otherwise make gigabytes of records within the samples' bound.
+constexpr uint64_t kMostMipmapViews = uint64_t(1) << 20;
 
 // Runs the values through order stages of two one-pole low-pass filters each; the state runs
 // on over the whole level.
@@ -122,13 +125,16 @@ void CInstMemToMipmap::BuildLevels(CMemBlock& from, int32_t passId, CMemViews& v
     int32_t levels = n > 0 ? LevelCount(n, levelsPerOctave) : 0;
     size_t waves = n > 0 ? from.GetSize() / (4 * size_t(n)) : 0;
     size_t levelFloats = waves * size_t(n);
-    // Every level copies the whole table: the levels and the table together are bounded.
+    // Every level copies the whole table, and each of its waves is a view: the levels and the
+    // table together are bounded, and so are the levels and the waves.
     if (!platform::ProductWithin(kMaxMadeSamples, {int64_t(std::max(levels, 0)), int64_t(waves),
-                                                   int64_t(std::max(n, 0))}))
+                                                   int64_t(std::max(n, 0))}) ||
+        !platform::ProductWithin(kMostMipmapViews, {int64_t(std::max(levels, 0)), int64_t(waves)}))
     {
         platform::LogF("Mip-map: %d levels of %zu waves of %d samples pass the %llu samples a "
-                       "buffer may hold; no levels are made",
-                       levels, waves, n, static_cast<unsigned long long>(kMaxMadeSamples));
+                       "buffer may hold or the %llu views; no levels are made",
+                       levels, waves, n, static_cast<unsigned long long>(kMaxMadeSamples),
+                       static_cast<unsigned long long>(kMostMipmapViews));
         return;
     }
     if (levels > 0 && levelFloats > 0)

@@ -171,24 +171,38 @@ TEST_F(MipmapTest, NoLevelsStillTrigger)
     EXPECT_EQ(Views(), nullptr);
 }
 
-// 600 levels per octave over a table of 1 MiB would need more than 1 GiB: levels times waves
-// times samples past the bound make no levels, as no source does, and the log says why.
-TEST_F(MipmapTest, LevelsWhoseCopiesOfTheTablePassTheBoundMakeNone)
+// Past either bound no levels are made, as no source does, and the log says why: 600 levels
+// per octave over a table of 1 MiB would copy it into more than 1 GiB; waves of 4 samples at
+// 256 levels per octave stay within the samples' bound but would make 2^24 views, gigabytes of
+// block records.
+TEST_F(MipmapTest, LevelsPastTheSamplesOrTheViewsBoundMakeNone)
 {
-    MakeTable(1024, 256);
-    perOctave->floatValue = 600;
-    EXPECT_EXIT(
-        {
-            LimitAddressSpaceGrowth(size_t(256) << 20);
-            CapturedLog log;
-            Trigger(component, 0);
-            std::_Exit(Views() == nullptr && log.Count("Mip-map") == 1 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-    perOctave->floatValue = 1;
-    Trigger(component, 0);
-    ASSERT_NE(Views(), nullptr);
-    EXPECT_EQ(Views()->size(), size_t(CInstMemToMipmap::LevelCount(1024, 1)) * 256u);
+    struct Case
+    {
+        int32_t n;
+        int32_t waves;
+        float refused;
+        float made;
+    };
+    for (const Case& c : {Case{1024, 256, 600, 1}, Case{4, 65536, 256, 2}})
+    {
+        MakeTable(c.n, c.waves);
+        perOctave->floatValue = c.refused;
+        EXPECT_EXIT(
+            {
+                LimitAddressSpaceGrowth(size_t(512) << 20);
+                CapturedLog log;
+                Trigger(component, 0);
+                std::_Exit(Views() == nullptr && log.Count("Mip-map") == 1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.n;
+        perOctave->floatValue = c.made;
+        Trigger(component, 0);
+        ASSERT_NE(Views(), nullptr);
+        EXPECT_EQ(Views()->size(),
+                  size_t(CInstMemToMipmap::LevelCount(c.n, c.made)) * size_t(c.waves));
+    }
 }
 
 TEST_F(MipmapTest, TextListsTheViews)
