@@ -4,7 +4,9 @@
 # thread and a script thread (tests/stress). Every report is a finding; at the end it prints
 # the reports of each type id and exits non-zero when there is one.
 # scripts/stress-types.sh [BLOCKS] [GTEST_FILTER]: BLOCKS per type (default 400); the filter
-# picks types, e.g. 'Types/EveryTypeStress.*/type235'. The log is build/tsan/stress-types.log.
+# picks types, e.g. 'Types/EveryTypeStress.*/type235'. The log is build/tsan/stress-types.log,
+# or the file VELMORANT_STRESS_LOG names (for runs side by side, each with a share of the types:
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX).
 # --asan as the first argument runs it in the instrumented tree (build/sanitize) instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +32,7 @@ export VELMORANT_STRESS_ALL=1
 export VELMORANT_STRESS_BLOCKS=${1:-400}
 export VELMORANT_STRESS_EDITOR_CYCLES=${VELMORANT_STRESS_EDITOR_CYCLES:-20}
 filter=${2:-*}
-log=$tree/stress-types.log
+log=${VELMORANT_STRESS_LOG:-$tree/stress-types.log}
 status=0
 # No display: the editor opens in the plug-in's own window system, as in the unit tests.
 env -u DISPLAY "$tree/tests/test_stress" --gtest_filter="$filter" >"$log" 2>&1 || status=$?

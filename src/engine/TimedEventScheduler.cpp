@@ -350,6 +350,8 @@ int32_t CTimedEventScheduler::RunAudioEvents(double end, int32_t count, IBlockRe
         }
         SetTime(event->m_time);
         ++executed;
+        if (!idle)
+            m_renderedEvents.fetch_add(1, std::memory_order_relaxed);
         ExecuteAndDelete(event, executed);
         if (idle && m_clock.GetMilliseconds() - passStart >= kIdlePassMilliseconds &&
             lockorder::CountWaiting(lockorder::kAudioRank) > 0)

@@ -112,6 +112,11 @@ public:
     void DeleteAllEvents(bool deleteHere);
 
     double GetTime() const { return m_time.load(std::memory_order_relaxed); }
+    // Audio-queue events that render passes ran (the idle pass's not counted).
+    uint64_t GetRenderedEventCount() const
+    {
+        return m_renderedEvents.load(std::memory_order_relaxed);
+    }
 
     // Render passes; the caller holds the audio mutex.
     void RenderBlock(int32_t count, IBlockRenderer& renderer);
@@ -197,6 +202,8 @@ private:
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_stopped{false};
     std::atomic<double> m_time{0.0};
+    // Written by the holder of the audio mutex; a count that publishes no other data.
+    std::atomic<uint64_t> m_renderedEvents{0};
     // Mutable: the size queries move the inbox into the heap, which changes no content.
     mutable Queue m_audioQueue;
     mutable Queue m_guiQueue;

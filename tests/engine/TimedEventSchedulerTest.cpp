@@ -214,6 +214,25 @@ TEST_F(SchedulerTest, IdlePassAdvancesByWallClockWhileSuspended)
     EXPECT_DOUBLE_EQ(m_synth->GetTime(), 0.020);
 }
 
+// The count of the events that render passes ran, which tells the audio thread's share from the
+// idle pass's: a block's events count, the timer's do not.
+TEST_F(SchedulerTest, RenderPassesCountTheEventsTheyRanAndTheIdlePassNone)
+{
+    Queue("idle", 0.005);
+    m_clock.Advance(10);
+    ASSERT_TRUE(m_timer->Tick());
+    EXPECT_EQ(m_log, (Log{"idle@5"}));
+    EXPECT_EQ(Scheduler().GetRenderedEventCount(), 0u);
+    Queue("first", m_synth->GetTime() + kSample);
+    Queue("second", m_synth->GetTime() + 2 * kSample);
+    Queue("later", m_synth->GetTime() + 64 * kSample);
+    Render(8);
+    EXPECT_EQ(Scheduler().GetRenderedEventCount(), 2u);
+    SilentRendererForTest silent;
+    Scheduler().RenderBlock(64, silent);
+    EXPECT_EQ(Scheduler().GetRenderedEventCount(), 3u);
+}
+
 TEST_F(SchedulerTest, TimerTakesOverAfterASecondWithoutRenderingAndRenderTakesItBack)
 {
     Scheduler().SetPlaying(true);

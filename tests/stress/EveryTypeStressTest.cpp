@@ -1,11 +1,17 @@
 // Every component type under the threads that meet in a host. For each type id the factory
 // makes, a plug-in whose schematic links the component's inputs to drivers on every thread
-// at once: host MIDI read on the audio thread (through a channel filter, into a splitter), a
-// timer of our GUI thread, a host parameter that the host's user-interface thread sets, and a
-// script whose own Ruby thread and whose calls from all of these send values of every plain
-// type; view inputs hang on the front panel, which the GUI thread paints while the editor is
-// open. The host's audio thread renders blocks with MIDI while its user-interface thread sets
-// the parameter, reads its text, opens the editor, hands it keys and closes it.
+// at once: host MIDI read on the audio thread (through a channel filter, into a splitter, and
+// into a note reader that also fires every trigger input), a timer of our GUI thread, a host
+// parameter that the host's user-interface thread sets, and a script whose own Ruby thread and
+// whose calls from all of these send values of every plain type; view inputs hang on the front
+// panel. Every output of the component is read: each one a view can draw, or turn into the text
+// it draws, by a view on the front panel, which the host's user-interface thread paints at each
+// editor open and our GUI thread at each redraw that the note reader asks for; every one that
+// turns into a text also by the host's reads of a parameter's name. The root module's audio
+// output makes every block render, so the host's MIDI runs on the audio thread. The host's audio
+// thread renders blocks with MIDI while its user-interface thread sets the parameter, reads its
+// texts, opens the editor, hands it keys and closes it, and a second host thread asks for the
+// chunk and hands MIDI over.
 // The instrumented tree runs it briefly (crashes and memory faults); scripts/stress-types.sh
 // runs it longer in the ThreadSanitizer tree, where every report is a finding.
 
@@ -17,6 +23,7 @@
 #include "engine/TimedEventScheduler.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Entry.h"
+#include "engine/Vst2Plugin.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAfterLoad.h"
@@ -26,6 +33,14 @@
 #include "platform/vst/VstAbi.h"
 #include "primitives/flow/InstCustomTimer.h"
 #include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstArea.h"
+#include "primitives/gui/InstBrush.h"
+#include "primitives/gui/InstColor.h"
+#include "primitives/gui/InstDrawBitmap.h"
+#include "primitives/gui/InstDrawInvalidate.h"
+#include "primitives/gui/InstDrawText.h"
+#include "primitives/gui/InstViewPlots.h"
+#include "primitives/gui/InstViewShapes.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
 #include "script/component/InstRubyEdit.h"
@@ -121,6 +136,95 @@ void AddConnectors(CInstRubyEdit* script, const std::vector<int>& inputs,
     }
 }
 
+// Type id of the root module's Mono output pin: the host's audio output.
+constexpr int kMonoOutputPin = 9;
+// The float preset's input that names its host parameter.
+constexpr int kPresetNameInput = 2;
+
+// Outputs that answer a request for a text (their value, or their elements a line each).
+bool GivesText(int type)
+{
+    switch (type)
+    {
+    case kCtString:
+    case kCtFloat:
+    case kCtInt:
+    case kCtBoolean:
+    case kCtPoint:
+    case kCtArea:
+    case kCtFloatArray:
+    case kCtIntArray:
+    case kCtStringArray:
+    case kCtPointArray:
+    case kCtTemplate:
+    case kCtValue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The front panel's readers of the component's outputs: a view for each output that a view
+// draws, in the view chain, with the area and paint that it needs before it reads.
+class PanelReaders
+{
+public:
+    PanelReaders(SchematicBuilder& schematic, CConnectorOut* view)
+        : m_schematic(schematic), m_view(view)
+    {
+        // An area of no size: the views read their values all the same.
+        m_area = schematic.Add(CInstAreaFromFloat::kTypeId, 64.0f, 2.0f)->GetOutput(0);
+        m_colour = schematic.Add(CInstColor::kTypeId, 64.0f, 6.0f)->GetOutput(0);
+        // Stored with the schematic, so it paints before any trigger.
+        auto* brush = schematic.Add<CInstBrushSolid>(64.0f, 10.0f);
+        auto tool = std::make_shared<CPaintTool>();
+        tool->FromColor(0xFF808080u);
+        brush->m_paintTool.Put(std::move(tool));
+        m_brush = brush->GetOutput(0);
+    }
+
+    // The views that read the output when the panel paints.
+    void Read(CConnectorOut* output)
+    {
+        const int type = output->GetType();
+        if (GivesText(type))
+            AddView(CInstDrawText::kTypeId, {{1, m_area}, {2, m_colour}, {3, output}});
+        if (type == kCtFloatArray)
+            AddView(CInstViewDrawLineGraph::kTypeId, {{1, m_area}, {2, m_brush}, {3, output}});
+        if (type == kCtPointArray)
+            AddView(CInstViewDrawDots::kTypeId, {{1, m_area}, {2, m_brush}, {3, output}});
+        if (type == kCtColour)
+            AddView(CInstDrawText::kTypeId, {{1, m_area}, {2, output}});
+        if (type == kCtFont)
+            AddView(CInstDrawText::kTypeId, {{1, m_area}, {2, m_colour}, {4, output}});
+        if (type == kCtStringFormat)
+            AddView(CInstDrawText::kTypeId, {{1, m_area}, {2, m_colour}, {5, output}});
+        if (type == kCtPaintTool)
+            AddView(CInstViewDrawRect::kTypeId, {{1, m_area}, {2, output}});
+        if (type == kCtBitmap)
+            AddView(CInstDrawBitmap::kTypeId, {{1, m_area}, {2, output}});
+        if (type == kCtColourMatrix)
+            AddView(CInstDrawBitmapRC::kTypeId, {{1, m_area}, {3, output}});
+    }
+
+private:
+    void AddView(int typeId, std::initializer_list<std::pair<int, CConnectorOut*>> links)
+    {
+        CInst* view = m_schematic.Add(typeId, 70.0f, m_y);
+        m_y += 2.0f;
+        m_schematic.Link(m_view, view->GetInput(0));
+        for (const auto& [input, output] : links)
+            m_schematic.Link(output, view->GetInput(input));
+    }
+
+    SchematicBuilder& m_schematic;
+    CConnectorOut* m_view;
+    CConnectorOut* m_area = nullptr;
+    CConnectorOut* m_colour = nullptr;
+    CConnectorOut* m_brush = nullptr;
+    float m_y = 2.0f;
+};
+
 bool TakesPlainValue(int type)
 {
     return type == kCtFloat || type == kCtInt || type == kCtBoolean || type == kCtString ||
@@ -141,7 +245,7 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
     schematic.header.m_uniqueId = "VmSt";
     schematic.header.m_effectName = "Stress";
     schematic.header.m_programCount = 1;
-    schematic.header.m_parameterCount = 1;
+    schematic.header.m_parameterCount = 2;
 
     // The script first; the close deletes every queued event before the schematic goes.
     auto* script = schematic.Add<CInstRubyEdit>(20.0f, 20.0f, "Driver");
@@ -152,6 +256,12 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
     CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
     auto* preset = schematic.Add<CInstPresetFloat>(10.0f, 2.0f, "Drive");
     schematic.Link(manager->GetOutput(0), preset->GetInput(0));
+    // The second parameter: its name is the text of the component's outputs, which the host
+    // reads on its user-interface thread.
+    auto* named = schematic.Add<CInstPresetFloat>(10.0f, 6.0f, "Named");
+    schematic.Link(manager->GetOutput(0), named->GetInput(0));
+    // The host's audio output: with it every block renders.
+    CInst* audioOut = schematic.Add(kMonoOutputPin, 80.0f, 2.0f, "Out");
 
     auto* gui = static_cast<CInstModuleGui*>(schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 30.0f));
     gui->SetPanelArea(false, {0.0f, 0.0f, 40.0f, 30.0f});
@@ -167,6 +277,13 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
     schematic.Link(channel->GetOutput(0), filter->GetInput(1));
     CInst* split = schematic.Add(CInstMidiSplit::kTypeId, 14.0f, 10.0f);
     schematic.Link(filter->GetOutput(0), split->GetInput(0));
+    // A note reader, also on the audio thread: it fires every trigger input, and asks for the
+    // panel's redraw.
+    CInst* note = schematic.Add(CInstMidiNote::kTypeId, 14.0f, 14.0f);
+    schematic.Link(filter->GetOutput(0), note->GetInput(0));
+    CInst* redraw = schematic.Add(CInstDrawInvalidate::kTypeId, 20.0f, 34.0f);
+    schematic.Link(gui->GetOutput(0), redraw->GetInput(0));
+    schematic.Link(note->GetOutput(0), redraw->GetInput(1));
 
     // A timer of the GUI thread, started once the schematic is loaded, every millisecond.
     CInst* loaded = schematic.Add(kTypeIdAfterLoad, 2.0f, 20.0f);
@@ -199,7 +316,10 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
             schematic.Link(filter->GetOutput(0), input);
         }
         else if (type == kCtTrigger)
+        {
             schematic.Link(timer->GetOutput(0), input);
+            schematic.Link(note->GetOutput(0), input);
+        }
         else if (type == kCtView)
             schematic.Link(gui->GetOutput(0), input);
         if (TakesPlainValue(type))
@@ -211,6 +331,18 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
             if (type == kScriptTypes[output] ||
                 ((type == kCtTemplate || type == kCtValue) && output < 3))
                 schematic.Link(script->GetOutput(int(output)), input);
+    }
+    PanelReaders readers(schematic, gui->GetOutput(0));
+    const size_t outputs = component->m_outputs.size();
+    for (size_t index = 0; index < outputs && index < component->m_outputs.size(); ++index)
+    {
+        CConnectorOut* output = component->m_outputs[index];
+        readers.Read(output);
+        if (GivesText(output->GetType()))
+            schematic.Link(output, named->GetInput(kPresetNameInput));
+        // A mono stream plays in every block.
+        if (output->GetType() == kCtMono)
+            schematic.Link(output, audioOut->GetInput(0));
     }
     return schematic.Save({1});
 }
@@ -298,6 +430,9 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Dispatch(effect, effSetBlockSize, 0, kBlock);
     Dispatch(effect, effMainsChanged, 0, 1);
+    CSynth* engine = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
+    ASSERT_NE(engine, nullptr);
+    const uint64_t skippedBefore = engine->GetBusyBlockCount();
     StartHoldReport();
 
     const int blocks = Setting("VELMORANT_STRESS_BLOCKS", 32);
@@ -313,6 +448,7 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
                 effect->setParameter(effect, 0, float(key % 100) / 100.0f);
                 char text[64] = {};
                 Dispatch(effect, effGetParamDisplay, 0, 0, text);
+                Dispatch(effect, effGetParamName, 1, 0, text);
                 Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(intptr_t(0x5151)));
                 Dispatch(effect, effEditIdle);
                 Dispatch(effect, effEditKeyDown, 'a' + key % 26, 0, nullptr, 0.0f);
@@ -323,14 +459,28 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
                 editorCycles.fetch_add(1);
             }
         });
+    // A second host thread: an autosave asking for the chunk, and an on-screen keyboard.
+    std::thread other;
+    if (kSecondHostThreadFault == nullptr)
+        other = std::thread(
+            [&]
+            {
+                for (int round = 0; rendering.load(); ++round)
+                {
+                    void* chunk = nullptr;
+                    Dispatch(effect, effGetChunk, round % 2, 0, &chunk);
+                    SendMidi(effect, round);
+                }
+            });
     std::vector<float> left(kBlock), right(kBlock), inLeft(kBlock), inRight(kBlock);
     float* inputs[] = {inLeft.data(), inRight.data()};
     float* outputs[] = {left.data(), right.data()};
     // The audio thread renders its blocks, and goes on until the other thread has done its
     // cycles (within a minute).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (int block = 0; block < blocks || (editorCycles.load() < cycles &&
-                                           std::chrono::steady_clock::now() < deadline);
+    int block = 0;
+    for (; block < blocks ||
+           (editorCycles.load() < cycles && std::chrono::steady_clock::now() < deadline);
          ++block)
     {
         SendMidi(effect, block);
@@ -340,7 +490,14 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
     }
     rendering.store(false);
     ui.join();
+    if (other.joinable())
+        other.join();
     EXPECT_GE(editorCycles.load(), cycles);
+    // Each block that rendered ran the host's two events of each block up to it, on the audio
+    // thread.
+    const auto rendered = uint64_t(block) - (engine->GetBusyBlockCount() - skippedBefore);
+    EXPECT_GT(rendered, 0u);
+    EXPECT_GE(engine->m_scheduler->GetRenderedEventCount(), 2 * rendered);
     if (kDrainBeforeClose)
         for (int block = 0; block < 8; ++block)
             effect->processReplacing(effect, inputs, outputs, kBlock);
