@@ -5,6 +5,7 @@
 // for the user. The answer then reaches the component as a pass of its own, unless the
 // component is gone. One question of a component waits at a time.
 
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
 #include <atomic>
@@ -23,7 +24,8 @@ public:
 
     // For the holder of the GUI lock. Hands the question to the GUI thread and answers true;
     // false, and nothing asked, while the last question waits for its answer. The answer runs
-    // in a pass, under the GUI lock, which the schematic's deletion holds too.
+    // in a pass (under the GUI lock, which the schematic's deletion holds too, and the audio
+    // mutex).
     template <typename Answer>
     bool Ask(std::function<Answer()> ask, std::function<void(const Answer&)> answer)
     {
@@ -43,6 +45,7 @@ public:
                         if (!link->alive.load())
                             return;
                         link->waiting = false;
+                        platform::GuiPassScope pass;
                         answer(*given);
                     });
             });

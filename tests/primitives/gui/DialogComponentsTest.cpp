@@ -233,6 +233,25 @@ TEST_F(MessageBoxThreads, ATriggerOfAnotherThreadShowsTheBoxOnTheGuiThread)
     EXPECT_EQ(boxWatcher->triggers.size(), 1u);
 }
 
+// The answer reaches the component in a pass of its own, which holds the audio mutex, as every
+// pass that fires outputs does.
+TEST_F(MessageBoxThreads, TheAnswerFiresTheOutputInAPass)
+{
+    CInst* box = Make(CInstMsgBox::kTypeId);
+    RecordingInst* boxWatcher = Watch(box);
+    std::vector<bool> inPass;
+    boxWatcher->onTrigger = [&](int32_t, int)
+    { inPass.push_back(GetAudioEngineMutex().IsHeldByThisThread()); };
+    {
+        AudioEngineGuard audio;
+        Fire(box, 0);
+    }
+    clock.Advance(10);
+    Pump();
+    ASSERT_EQ(inPass.size(), 1u);
+    EXPECT_TRUE(inPass[0]) << "the answer fired the output outside a pass";
+}
+
 TEST_F(MessageBoxThreads, ABoxWaitingForItsAnswerShowsNoOtherAndAGoneComponentNone)
 {
     CInst* box = Make(CInstMsgBox::kTypeId);
