@@ -3,6 +3,7 @@
 // the editor resizes, the saved form (element count and body width) and the growth of the
 // element connectors, which are kept in step with the names and reuse spare connectors.
 
+#include "engine/GuiThreadHandOver.h"
 #include "graph/Inst.h"
 
 #include <memory>
@@ -81,8 +82,12 @@ protected:
     // Minimal body rows (2 for the create, 3 for the extract).
     virtual int GetMinimumRows() const = 0;
 
+    // The names and the element connectors kept in step with them belong to the GUI thread
+    // (a change holds the GUI lock and the audio mutex): a new names text that arrives on
+    // another thread waits for it.
     std::vector<std::string> m_names;
     bool m_namesParsed = false;
+    CGuiThreadHandOver m_namesHandOver;
     float m_bodyWidth = 0;
 };
 

@@ -153,6 +153,8 @@ void CInstBusCreate::L2R_TriggerId(int32_t passId, int index)
 {
     if (index == 0)
     {
+        if (m_namesHandOver.Defer(*this, index))
+            return;
         ParseNames();
         ArrangeElements();
         TrimElements();

@@ -156,6 +156,8 @@ void CInstBusExtract::L2R_TriggerId(int32_t passId, int index)
         return;
     if (index == 0)
     {
+        if (m_namesHandOver.Defer(*this, index))
+            return;
         ParseNames();
         ArrangeElements();
         TrimElements();

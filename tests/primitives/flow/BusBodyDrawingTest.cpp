@@ -7,6 +7,7 @@
 #include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "graph/DrawingFixture.h"
 #include "platform/draw/Pen.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/InstBusCreate.h"
 #include "primitives/flow/InstBusExtract.h"
 #include "primitives/flow/InstMultiplexer.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -100,7 +102,10 @@ TEST_F(BusBodyDrawing, ExtractLabelsEndAtTheBodysRightEdgeAndShowNotApplicableBe
     auto* names =
         static_cast<ValueSource*>(bus->GetInput(0)->GetLinks().front()->GetOutput()->GetOwner());
     names->value = S("x");
-    bus->L2R_TriggerId(bus->NewPassId(), 0);
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        bus->L2R_TriggerId(bus->NewPassId(), 0);
+    }
     ASSERT_EQ(bus->m_outputs.size(), 2u);
     bus->DrawBody(&canvas.graphics, kAt, kZoom, nullptr, 0);
 

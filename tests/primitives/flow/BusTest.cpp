@@ -4,11 +4,14 @@
 #include "MathsBench.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/InstBusCreate.h"
 #include "primitives/flow/InstBusExtract.h"
 #include "support/RebuildCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace
 {
@@ -53,9 +56,11 @@ struct BusBench
         return sink;
     }
 
+    // On the GUI thread, which owns the names and the element connectors.
     void Rename(CInst* component, ValueSource* names, const std::string& text)
     {
         names->value = S(text);
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
         component->L2R_TriggerId(component->NewPassId(), 0);
     }
 
@@ -228,7 +233,10 @@ TEST(Bus, NamesTriggerFiresTheNamedOutputsOnly)
     RecordingInst* b = bench.Drain(1, kCtFloat);
     ForgetTriggers({a, b});
     bench.extractNames_->value = S("a");
-    bench.extract->L2R_TriggerId(77, 0);
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        bench.extract->L2R_TriggerId(77, 0);
+    }
     EXPECT_EQ(a->triggers.size(), 1u);
     EXPECT_TRUE(b->triggers.empty()) << "b is beyond the names now";
     EXPECT_EQ(bench.extract->GetOutput(1)->GetName(), CInstBusBase::kNotApplicable);
@@ -421,3 +429,26 @@ TEST(Bus, AStreamElementGetsItsSlotAfterTheScratchAreaAndAFloatNone)
 }
 
 } // namespace
+
+// A new names text that arrives on a thread without the GUI lock (the audio thread) waits for
+// the GUI thread, which rearranges the element connectors in a pass of its own.
+TEST(Bus, NamesFromAnotherThreadReachTheConnectorsOnTheGuiThread)
+{
+    BusBench bench("a", "a");
+    RecordingInst* a = bench.Drain(0, kCtFloat);
+    ForgetTriggers({a});
+    bench.extractNames_->value = S("a, b");
+    bench.createNames_->value = S("a, b");
+    bench.extract->L2R_TriggerId(bench.extract->NewPassId(), 0);
+    bench.create->L2R_TriggerId(bench.create->NewPassId(), 0);
+    EXPECT_EQ(bench.extract->GetNames(), std::vector<std::string>{"a"});
+    EXPECT_EQ(bench.Labels(bench.create->m_inputs), std::vector<std::string>{"a"});
+    EXPECT_TRUE(a->triggers.empty());
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        bench.schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    EXPECT_EQ(bench.extract->GetNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(bench.Labels(bench.create->m_inputs), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(a->triggers.size(), 1u);
+}
