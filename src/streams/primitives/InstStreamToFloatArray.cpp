@@ -85,7 +85,8 @@ CInstStreamToFloatArray::CInstStreamToFloatArray(int16_t typeCode, CInstCustom* 
       m_channelCount(ChannelCountOfInputs(m_inputs.size())),
       m_live(std::make_unique<float[]>(size_t(m_channelCount) * kMaxSamples)),
       m_snapshot(std::make_unique<float[]>(size_t(m_channelCount) * kMaxSamples)),
-      m_arrays(size_t(m_channelCount), FloatArray(size_t(kInitialSamples)))
+      m_arrays(size_t(m_channelCount), FloatArray(size_t(kInitialSamples))),
+      m_answers(std::make_unique<CThreadAnswers<FloatArray>[]>(size_t(m_channelCount)))
 {
     // The code stores as many channels as its type says: the rings must hold them all.
     if (m_channelCount != ChannelCountOfType(typeCode))
@@ -123,7 +124,9 @@ void CInstStreamToFloatArray::L2R_TriggerId(int32_t passId, int index)
 
 CInst::FloatArray* CInstStreamToFloatArray::R2L_GetFloatArray(int32_t, int index)
 {
-    return index >= 0 && index < m_channelCount ? &m_arrays[size_t(index)] : nullptr;
+    if (index < 0 || index >= m_channelCount)
+        return nullptr;
+    return m_answers[size_t(index)].Answer(GetSynth(), m_arrays[size_t(index)]);
 }
 
 void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)
@@ -131,11 +134,20 @@ void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)
     CConnectorIn* input = GetInput(m_channelCount);
     const int32_t count =
         std::clamp<int32_t>(input != nullptr ? input->GetInt(passId) : 0, 1, kMaxSamples);
-    for (FloatArray& array : m_arrays)
+    // The arrays at the new size are made aside, their first samples kept.
+    std::vector<FloatArray> arrays = m_arrays;
+    for (FloatArray& array : arrays)
         array.resize(size_t(count));
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    SwapArrays(arrays);
     m_position = 0;
     m_sampleCount = count;
+}
+
+void CInstStreamToFloatArray::SwapArrays(std::vector<FloatArray>& arrays)
+{
+    for (size_t channel = 0; channel < m_arrays.size(); ++channel)
+        m_arrays[channel].swap(arrays[channel]);
 }
 
 void CInstStreamToFloatArray::Grab(int32_t passId)
@@ -149,13 +161,19 @@ void CInstStreamToFloatArray::Grab(int32_t passId)
         position = m_position;
         std::memcpy(m_snapshot.get(), m_live.get(), sizeof(float) * size_t(m_channelCount * count));
     }
-    // Oldest first: the ring from the write position on, then the part before it.
+    // Oldest first: the ring from the write position on, then the part before it; made aside
+    // and put in place under the audio mutex.
+    std::vector<FloatArray> arrays(static_cast<size_t>(m_channelCount));
     for (int32_t channel = 0; channel < m_channelCount; ++channel)
     {
         const float* ring = m_snapshot.get() + size_t(channel) * size_t(count);
-        FloatArray& array = m_arrays[size_t(channel)];
+        FloatArray& array = arrays[size_t(channel)];
         array.assign(ring + position, ring + count);
         array.insert(array.end(), ring, ring + position);
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        SwapArrays(arrays);
     }
     for (int32_t channel = 0; channel < m_channelCount; ++channel)
         if (CConnectorOut* output = GetOutput(channel))

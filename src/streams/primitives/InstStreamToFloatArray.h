@@ -6,6 +6,7 @@
 // largest count, so the audio thread never allocates. Nothing downstream pulls a stream from
 // it: it is one of the engine's stream end points, compiled into the main sound process.
 
+#include "graph/RequestLock.h"
 #include "streams/primitives/InstStreamPrimitiveEndPoint.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
 private:
     void UpdateSampleCount(int32_t passId);
     void Grab(int32_t passId);
+    // Channel by channel: the list itself, which requests index without the audio mutex, stays.
+    void SwapArrays(std::vector<FloatArray>& arrays);
 
     int32_t m_channelCount;
     // Channel i's ring is the N floats from i x N on; written by the code on the audio thread.
@@ -41,7 +44,10 @@ private:
     // The write position and N: changed and read under the audio mutex, like the code runs.
     int32_t m_position = 0;
     int32_t m_sampleCount = kInitialSamples;
+    // One per channel, each replaced by the triggers under the audio mutex; each requesting
+    // thread but the audio thread is answered a copy of its own.
     std::vector<FloatArray> m_arrays;
+    std::unique_ptr<CThreadAnswers<FloatArray>[]> m_answers;
 };
 
 template <int16_t TypeId> class CInstStreamToFloatArrayOf final : public CInstStreamToFloatArray

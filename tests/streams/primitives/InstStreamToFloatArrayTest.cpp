@@ -4,6 +4,7 @@
 #include "streams/primitives/InstStreamToFloatArray.h"
 #include "graph/GraphFixture.h"
 #include "streams/StreamBench.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -130,3 +131,20 @@ TEST(InstStreamToFloatArray, ANewCountRestartsAtPositionZero)
 }
 
 } // namespace
+
+// A new sample count and a grab replace the arrays under the audio mutex: a paint, which never
+// waits for it, answers its earlier copy while it is busy.
+TEST(InstStreamToFloatArray, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    CaptureBench capture(554, 8);
+    CInstStreamToFloatArray* component = capture.capture;
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        *component->GetSynth(),
+        {[component] { return ArrayText(component->R2L_GetFloatArray(component->NewPassId(), 3)); },
+         [&capture] { capture.SetCount(4); }});
+    capture.Play(4);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        *component->GetSynth(),
+        {[component] { return ArrayText(component->R2L_GetFloatArray(component->NewPassId(), 3)); },
+         [&capture] { capture.Grab(3); }});
+}
