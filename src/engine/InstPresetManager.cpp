@@ -143,6 +143,20 @@ bool CInstPresetManager::IsInputLinked(int index)
 
 int32_t CInstPresetManager::R2L_GetInt(int32_t, int index)
 {
+    if (index < 0 || size_t(index) >= m_paintedInts.size())
+        return 0;
+    return m_paintedInts[size_t(index)].Read(GetSynth(), [&] { return IntOutput(index); });
+}
+
+std::string CInstPresetManager::R2L_GetString(int32_t, int index)
+{
+    if (index < 0 || size_t(index) >= m_paintedStrings.size())
+        return {};
+    return m_paintedStrings[size_t(index)].Read(GetSynth(), [&] { return StringOutput(index); });
+}
+
+int32_t CInstPresetManager::IntOutput(int index)
+{
     switch (index)
     {
     case 0:
@@ -155,7 +169,7 @@ int32_t CInstPresetManager::R2L_GetInt(int32_t, int index)
     }
 }
 
-std::string CInstPresetManager::R2L_GetString(int32_t, int index)
+std::string CInstPresetManager::StringOutput(int index)
 {
     switch (index)
     {

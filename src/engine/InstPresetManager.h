@@ -13,7 +13,9 @@
 #include "engine/HostPresetManager.h"
 #include "engine/InstPresetStorage.h"
 #include "graph/ThreadRecords.h"
+#include "graph/RequestLock.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -114,6 +116,9 @@ public:
     int32_t m_lastChunkVersion = 0;
 
 private:
+    // What the outputs answer, from the state above, which the holder of the audio mutex owns.
+    int32_t IntOutput(int index);
+    std::string StringOutput(int index);
     bool IsParameterIndex(int32_t index) const;
     // Sends the program count to the presets when it lies within 1 .. 9999.
     void SendProgramCount(int32_t count, bool clear);
@@ -125,4 +130,8 @@ private:
     void ResetCurrentProgram();
     // Output 5 (after a program change) fires with the engine's stream compiling resumed.
     void FireAfterChange(CSynth* synth);
+
+    // What a paint was answered, output by output.
+    std::array<CPaintKept<int32_t>, 9> m_paintedInts;
+    std::array<CPaintKept<std::string>, 4> m_paintedStrings;
 };

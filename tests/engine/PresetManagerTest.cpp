@@ -3,6 +3,7 @@
 
 #include "platform/Archive.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,33 @@ TEST(PresetManagerTest, ProgramNames)
     s.SetProgramCount(20000);
     s.manager->SetProgramName(15000, "beyond");
     EXPECT_LE(s.manager->m_programNames.size(), 9999u);
+}
+
+// The manager's outputs change under the audio mutex (a program switch, a name): a paint, which
+// never waits for it, answers its earlier copy while it is busy.
+TEST(PresetManagerTest, APaintKeepsItsCopyOfTheOutputsWhileTheAudioMutexIsBusy)
+{
+    ManagerSchematic s;
+    s.AddPreset<CInstPresetFloat>("p");
+    s.SetProgramCount(3);
+    RecordingInst* program = s.Source(1, kCtInt);
+    RecordingInst* name = s.Source(2, kCtString);
+    CInstPresetManager* manager = s.manager;
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        s.schematic.synth,
+        {[manager]
+         {
+             return std::to_string(manager->R2L_GetInt(manager->NewPassId(), 0)) + " " +
+                    manager->R2L_GetString(manager->NewPassId(), 2) + " " +
+                    manager->R2L_GetString(manager->NewPassId(), 3);
+         },
+         [&]
+         {
+             program->intValue = 2;
+             s.Fire(program);
+             name->stringValue = "Third";
+             s.Fire(name);
+         }});
 }
 
 TEST(PresetManagerTest, LockStoreAndReset)

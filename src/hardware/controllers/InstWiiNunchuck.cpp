@@ -49,16 +49,22 @@ void CInstWiiNunchuck::L2R_TriggerId(int32_t, int index)
         Select();
 }
 
+CInstWiiNunchuck::Shown CInstWiiNunchuck::Read()
+{
+    return m_painted.Read(GetSynth(), [this] { return Shown{m_selected, m_c, m_z, m_values}; });
+}
+
 bool CInstWiiNunchuck::R2L_GetBoolean(int32_t, int index)
 {
+    const Shown shown = Read();
     switch (index)
     {
     case kNunchuckOutSelected:
-        return m_selected;
+        return shown.selected;
     case kNunchuckOutC:
-        return m_c;
+        return shown.c;
     case kNunchuckOutZ:
-        return m_z;
+        return shown.z;
     default:
         return false;
     }
@@ -67,7 +73,7 @@ bool CInstWiiNunchuck::R2L_GetBoolean(int32_t, int index)
 float CInstWiiNunchuck::R2L_GetFloat(int32_t, int index)
 {
     int value = index - kNunchuckOutFirstValue;
-    return value >= 0 && value < static_cast<int>(m_values.size()) ? m_values[value] : 0.0f;
+    return value >= 0 && value < static_cast<int>(m_values.size()) ? Read().values[value] : 0.0f;
 }
 
 void CInstWiiNunchuck::Select()

@@ -3,6 +3,7 @@
 // and Z buttons, joystick, orientation and acceleration.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <array>
 
@@ -24,11 +25,23 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
 
 private:
-    void Select();
+    // What the outputs answer, read whole.
+    struct Shown
+    {
+        bool selected = false;
+        bool c = false;
+        bool z = false;
+        std::array<float, 7> values{};
+    };
 
+    void Select();
+    Shown Read();
+
+    // Changed by the selection under the audio mutex.
     bool m_selected = false;
     bool m_c = false;
     bool m_z = false;
     // Joystick x and y, pitch, roll, acceleration x, y and z: outputs 3 to 9.
     std::array<float, 7> m_values{};
+    CPaintKept<Shown> m_painted;
 };

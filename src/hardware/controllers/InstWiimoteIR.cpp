@@ -53,20 +53,26 @@ void CInstWiimoteIR::L2R_TriggerId(int32_t, int index)
         Select();
 }
 
+CInstWiimoteIR::Shown CInstWiimoteIR::Read()
+{
+    return m_painted.Read(GetSynth(), [this] { return Shown{m_selected, m_dots}; });
+}
+
 bool CInstWiimoteIR::R2L_GetBoolean(int32_t, int index)
 {
+    const Shown shown = Read();
     if (index == kIrOutSelected)
-        return m_selected;
+        return shown.selected;
     int dot = (index - 1) / kOutputsPerDot;
     return index > 0 && index <= kIrOutLast && (index - 1) % kOutputsPerDot == 0 &&
-           m_dots[dot].visible;
+           shown.dots[dot].visible;
 }
 
 float CInstWiimoteIR::R2L_GetFloat(int32_t, int index)
 {
     if (index <= 0 || index > kIrOutLast)
         return 0;
-    const Dot& dot = m_dots[(index - 1) / kOutputsPerDot];
+    const Dot dot = Read().dots[(index - 1) / kOutputsPerDot];
     switch ((index - 1) % kOutputsPerDot)
     {
     case 1:

@@ -3,6 +3,7 @@
 // for each of the four dots whether it is visible and where.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <array>
 
@@ -32,8 +33,18 @@ private:
         float y = 0;
     };
 
-    void Select();
+    // What the outputs answer, read whole.
+    struct Shown
+    {
+        bool selected = false;
+        std::array<Dot, kDotCount> dots{};
+    };
 
+    void Select();
+    Shown Read();
+
+    // Changed by the selection under the audio mutex.
     bool m_selected = false;
     std::array<Dot, kDotCount> m_dots{};
+    CPaintKept<Shown> m_painted;
 };

@@ -117,18 +117,23 @@ void CInstXBox360::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
+CInstXBox360::Shown CInstXBox360::Read()
+{
+    return m_painted.Read(GetSynth(), [this] { return Shown{m_connected, m_buttons, m_axes}; });
+}
+
 bool CInstXBox360::R2L_GetBoolean(int32_t, int index)
 {
     if (index == kPadOutConnected)
-        return m_connected;
+        return Read().connected;
     int button = index - kPadOutFirstButton;
-    return button >= 0 && button < kButtonCount && m_buttons[button];
+    return button >= 0 && button < kButtonCount && Read().buttons[button];
 }
 
 float CInstXBox360::R2L_GetFloat(int32_t, int index)
 {
     int axis = index - kPadOutFirstAxis;
-    return axis >= 0 && axis < kAxisCount ? m_axes[axis] : 0.0f;
+    return axis >= 0 && axis < kAxisCount ? Read().axes[axis] : 0.0f;
 }
 
 void CInstXBox360::Tick()

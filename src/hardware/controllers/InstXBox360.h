@@ -4,6 +4,7 @@
 // button changes into triggers and passes the sticks and triggers on. Detaching keeps the pad
 // open (the hardware base only counts); it closes when disconnected or destroyed.
 
+#include "graph/RequestLock.h"
 #include "hardware/InstIOComponentTickerBase.h"
 #include "hardware/controllers/XInputPad.h"
 
@@ -34,14 +35,25 @@ public:
     bool IsConnected() const { return m_connected; }
 
 private:
+    // What the outputs answer, read whole.
+    struct Shown
+    {
+        bool connected = false;
+        std::array<bool, kButtonCount> buttons{};
+        std::array<float, kAxisCount> axes{};
+    };
+
     void Connect();
     void Disconnect();
     void ApplyMotors();
     void UpdateButtons();
     void UpdateAxes();
+    Shown Read();
 
     CXInputPad m_pad;
+    // Changed by the triggers and ticks under the audio mutex.
     bool m_connected = false;
     std::array<bool, kButtonCount> m_buttons{};
     std::array<float, kAxisCount> m_axes{};
+    CPaintKept<Shown> m_painted;
 };

@@ -65,27 +65,31 @@ void CInstOWL::L2R_TriggerId(int32_t passId, int index)
 
 bool CInstOWL::R2L_GetBoolean(int32_t, int index)
 {
-    return index == kOutStarted && m_started;
+    return index == kOutStarted && m_paintedStarted.Read(GetSynth(), [this] { return m_started; });
 }
 
 std::string CInstOWL::R2L_GetString(int32_t, int index)
 {
-    return index == kOutStatus ? m_status : std::string();
+    if (index != kOutStatus)
+        return {};
+    return m_paintedStatus.Read(GetSynth(), [this] { return m_status; });
 }
 
 CInst::IntArray* CInstOWL::R2L_GetIntArray(int32_t, int index)
 {
-    return index == kOutIds ? &m_ids : nullptr;
+    return index == kOutIds ? m_idsAnswers.Answer(GetSynth(), m_ids) : nullptr;
 }
 
 CInst::FloatArray* CInstOWL::R2L_GetFloatArray(int32_t, int index)
 {
-    return index == kOutValues ? &m_values : nullptr;
+    return index == kOutValues ? m_valuesAnswers.Answer(GetSynth(), m_values) : nullptr;
 }
 
 float CInstOWL::R2L_GetFloat(int32_t, int index)
 {
-    return index == kOutSelected ? m_selectedValue : 0.0f;
+    if (index != kOutSelected)
+        return 0.0f;
+    return m_paintedSelected.Read(GetSynth(), [this] { return m_selectedValue; });
 }
 
 int32_t CInstOWL::CallBridge(const std::string& method, OwlValue& result)

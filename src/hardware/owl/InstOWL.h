@@ -4,6 +4,7 @@
 // the count followed by sensor id and value pairs, and shows the ids, the values and the
 // value of the selected sensor.
 
+#include "graph/RequestLock.h"
 #include "hardware/InstIOComponentBase.h"
 #include "hardware/owl/OwlBridge.h"
 
@@ -51,10 +52,17 @@ private:
     void TriggerOutputs(bool includingStarted);
 
     std::unique_ptr<IOwlBridge> m_bridge;
+    // Changed by the triggers under the audio mutex; each requesting thread but the audio thread
+    // is answered copies of its own.
     bool m_started = false;
     bool m_connected = false;
     std::string m_status = "Not Started";
     float m_selectedValue = 0;
     FloatArray m_values;
     IntArray m_ids;
+    CPaintKept<bool> m_paintedStarted;
+    CPaintKept<std::string> m_paintedStatus;
+    CPaintKept<float> m_paintedSelected;
+    CThreadAnswers<FloatArray> m_valuesAnswers;
+    CThreadAnswers<IntArray> m_idsAnswers;
 };

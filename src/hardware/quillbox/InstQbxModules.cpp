@@ -150,7 +150,7 @@ bool CInstQbxBuzzer::CanAttach(CInstQuillbox& board, int32_t claw)
 
 bool CInstQbxBuzzer::R2L_GetBoolean(int32_t, int index)
 {
-    return index == 0 && m_sounding;
+    return index == 0 && m_paintedSounding.Read(GetSynth(), [this] { return m_sounding; });
 }
 
 void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
@@ -228,12 +228,16 @@ void CInstQbxCapSense::ResetValues()
 
 bool CInstQbxCapSense::R2L_GetBoolean(int32_t, int index)
 {
-    return (index == 1 || index == 2) && m_buttons[static_cast<size_t>(index - 1)];
+    return (index == 1 || index == 2) &&
+           m_painted.Read(GetSynth(), [this] { return std::make_pair(m_buttons, m_level); })
+               .first[static_cast<size_t>(index - 1)];
 }
 
 int32_t CInstQbxCapSense::R2L_GetInt(int32_t, int index)
 {
-    return index == 3 ? m_level : 0;
+    if (index != 3)
+        return 0;
+    return m_painted.Read(GetSynth(), [this] { return std::make_pair(m_buttons, m_level); }).second;
 }
 
 // LED matrix --------------------------------------------------------------------------------
@@ -302,7 +306,10 @@ void CInstQbxProximity::ResetValues()
 
 float CInstQbxProximity::R2L_GetFloat(int32_t, int index)
 {
-    return index == 1 ? static_cast<float>(std::log10(m_raw + 1.0) * 0.2) : 0;
+    if (index != 1)
+        return 0;
+    const int32_t raw = m_paintedRaw.Read(GetSynth(), [this] { return m_raw; });
+    return static_cast<float>(std::log10(raw + 1.0) * 0.2);
 }
 
 // Infrared thermometer ----------------------------------------------------------------------
@@ -334,7 +341,10 @@ void CInstQbxTempIR::ResetValues()
 
 float CInstQbxTempIR::R2L_GetFloat(int32_t, int index)
 {
-    return index == 1 || index == 2 ? m_raw[static_cast<size_t>(index - 1)] * 0.01f : 0;
+    if (index != 1 && index != 2)
+        return 0;
+    return m_paintedRaw.Read(GetSynth(), [this] { return m_raw; })[static_cast<size_t>(index - 1)] *
+           0.01f;
 }
 
 // Relays ------------------------------------------------------------------------------------
@@ -390,7 +400,10 @@ void CInstQbxAccel::ResetValues()
 
 float CInstQbxAccel::R2L_GetFloat(int32_t, int index)
 {
-    return index >= 1 && index <= 3 ? QbxAxisValue(m_raw[static_cast<size_t>(index - 1)]) : 0;
+    if (index < 1 || index > 3)
+        return 0;
+    return QbxAxisValue(
+        m_paintedRaw.Read(GetSynth(), [this] { return m_raw; })[static_cast<size_t>(index - 1)]);
 }
 
 // Digital I/O -------------------------------------------------------------------------------
@@ -422,7 +435,9 @@ void CInstQbxDigitalIO::ResetValues()
 
 bool CInstQbxDigitalIO::R2L_GetBoolean(int32_t, int index)
 {
-    return index >= 1 && index <= 3 && m_inputBits[static_cast<size_t>(index - 1)];
+    return index >= 1 && index <= 3 &&
+           m_paintedBits.Read(GetSynth(),
+                              [this] { return m_inputBits; })[static_cast<size_t>(index - 1)];
 }
 
 void CInstQbxDigitalIO::L2R_TriggerId(int32_t passId, int index)
@@ -466,7 +481,7 @@ void CInstQbxSpeakup::ResetValues()
 
 int32_t CInstQbxSpeakup::R2L_GetInt(int32_t, int index)
 {
-    return index == 1 ? m_word : 0;
+    return index == 1 ? m_paintedWord.Read(GetSynth(), [this] { return m_word; }) : 0;
 }
 
 // Gyro --------------------------------------------------------------------------------------
@@ -498,7 +513,10 @@ void CInstQbxGyro::ResetValues()
 
 int32_t CInstQbxGyro::R2L_GetInt(int32_t, int index)
 {
-    return index >= 1 && index <= 3 ? m_axes[static_cast<size_t>(index - 1)] : 0;
+    if (index < 1 || index > 3)
+        return 0;
+    return m_paintedAxes.Read(GetSynth(),
+                              [this] { return m_axes; })[static_cast<size_t>(index - 1)];
 }
 
 // RFID reader -------------------------------------------------------------------------------
@@ -534,7 +552,7 @@ void CInstQbxRFID::ResetValues()
 
 std::string CInstQbxRFID::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_tag : std::string();
+    return index == 1 ? m_paintedTag.Read(GetSynth(), [this] { return m_tag; }) : std::string();
 }
 
 // Balancing module --------------------------------------------------------------------------
@@ -612,7 +630,7 @@ void CInstQbxSegway::ResetValues()
 
 float CInstQbxSegway::R2L_GetFloat(int32_t, int index)
 {
-    return index == 1 ? m_value : 0;
+    return index == 1 ? m_paintedValue.Read(GetSynth(), [this] { return m_value; }) : 0;
 }
 
 void CInstQbxSegway::L2R_TriggerId(int32_t passId, int index)

@@ -3,9 +3,12 @@
 // modules send their inputs to the claw as C messages; sensor modules read the data the board
 // reports for their claw and trigger their outputs.
 
+#include "graph/RequestLock.h"
 #include "hardware/quillbox/InstQbxBase.h"
 
 #include <array>
+#include <string>
+#include <utility>
 
 // Two digits and a decimal point.
 class CInstQbx7SegLED : public CInstQbxBase
@@ -43,6 +46,7 @@ private:
 
     bool m_sounding = false;
     bool m_otherBuzzer = false;
+    CPaintKept<bool> m_paintedSounding;
 };
 
 // The modules on the board's I2C bus: one a side (claws 1 and 2, claws 3 and 4), except that
@@ -75,6 +79,7 @@ public:
 private:
     std::array<bool, 2> m_buttons{};
     int32_t m_level = 0;
+    CPaintKept<std::pair<std::array<bool, 2>, int32_t>> m_painted;
 };
 
 // An 8 by 8 LED matrix: a character, a bitmap or a scrolled text.
@@ -102,6 +107,7 @@ public:
 
 private:
     int32_t m_raw = 0;
+    CPaintKept<int32_t> m_paintedRaw;
 };
 
 // Object and ambient temperature, in degrees.
@@ -118,6 +124,7 @@ public:
 
 private:
     std::array<int32_t, 2> m_raw{};
+    CPaintKept<std::array<int32_t, 2>> m_paintedRaw;
 };
 
 // Two relays.
@@ -148,6 +155,7 @@ public:
 
 private:
     std::array<int32_t, 3> m_raw{};
+    CPaintKept<std::array<int32_t, 3>> m_paintedRaw;
 };
 
 // Four digital outputs and three digital inputs.
@@ -166,6 +174,7 @@ public:
 private:
     int32_t m_mask = 0;
     std::array<bool, 3> m_inputBits{};
+    CPaintKept<std::array<bool, 3>> m_paintedBits;
 };
 
 // A spoken-word recogniser: the word number on every report.
@@ -182,6 +191,7 @@ public:
 
 private:
     int32_t m_word = -1;
+    CPaintKept<int32_t> m_paintedWord;
 };
 
 // Three signed rotation rates.
@@ -198,6 +208,7 @@ public:
 
 private:
     std::array<int32_t, 3> m_axes{};
+    CPaintKept<std::array<int32_t, 3>> m_paintedAxes;
 };
 
 // The tag read, as eight digits.
@@ -214,6 +225,7 @@ public:
 
 private:
     std::string m_tag;
+    CPaintKept<std::string> m_paintedTag;
 };
 
 // A balancing module: its parameters are stored clamped, and three triggers send the target
@@ -240,6 +252,7 @@ private:
 
     std::array<float, kParameters> m_parameters{};
     float m_value = 0;
+    CPaintKept<float> m_paintedValue;
 };
 
 // An LED strip: position, colour and length sent on a trigger.

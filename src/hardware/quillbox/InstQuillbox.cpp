@@ -226,6 +226,20 @@ CMouseTarget* CInstQuillbox::GetMouseTarget(platform::PointF point)
 
 bool CInstQuillbox::R2L_GetBoolean(int32_t, int index)
 {
+    if (index < 0 || index >= kOutputCount)
+        return false;
+    return m_paintedBooleans[size_t(index)].Read(GetSynth(), [&] { return BooleanOutput(index); });
+}
+
+int32_t CInstQuillbox::R2L_GetInt(int32_t, int index)
+{
+    if (index < 0 || index >= kOutputCount)
+        return 0;
+    return m_paintedInts[size_t(index)].Read(GetSynth(), [&] { return IntOutput(index); });
+}
+
+bool CInstQuillbox::BooleanOutput(int index)
+{
     if (index == kOutConnected)
         return m_connected;
     if (index >= kOutFirstB && index < kOutFirstB + kDigitalOutputs)
@@ -235,7 +249,7 @@ bool CInstQuillbox::R2L_GetBoolean(int32_t, int index)
     return false;
 }
 
-int32_t CInstQuillbox::R2L_GetInt(int32_t, int index)
+int32_t CInstQuillbox::IntOutput(int index)
 {
     if (index == kOutStatus)
         return GetClawHandle(kExtensionClaw);
@@ -253,7 +267,9 @@ float CInstQuillbox::R2L_GetFloat(int32_t, int)
 
 std::string CInstQuillbox::R2L_GetString(int32_t, int index)
 {
-    return index == kOutStatus ? StatusText() : std::string();
+    if (index != kOutStatus)
+        return {};
+    return m_paintedStatus.Read(GetSynth(), [this] { return StatusText(); });
 }
 
 std::string CInstQuillbox::StatusText()

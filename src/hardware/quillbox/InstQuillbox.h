@@ -9,6 +9,7 @@
 // plus one, and a claw handle holds the claw number in bits 24-31 and the board number in
 // bits 0-15.
 
+#include "graph/RequestLock.h"
 #include "hardware/InstHID.h"
 #include "hardware/InstQuillbox.h"
 #include "primitives/gui/draw/MouseTarget.h"
@@ -24,6 +25,8 @@ class CInstQuillbox : public CInstHID
 public:
     static constexpr int16_t kTypeId = kTypeIdQuillbox;
     static constexpr int kClaws = 5;
+    // The outputs: connected, status, the digital and value outputs, and a handle per claw.
+    static constexpr int kOutputCount = 19;
     // Polls without a new input report (USB) or received byte (serial) before the board
     // counts as stalled.
     static constexpr int32_t kUsbStallPolls = 50;
@@ -131,6 +134,9 @@ private:
     bool QueueSerial(const std::string& text, std::string kind);
     int32_t GetSetting(int32_t passId);
     std::string StatusText();
+    // What the outputs answer, from the state below, which the holder of the audio mutex owns.
+    bool BooleanOutput(int index);
+    int32_t IntOutput(int index);
     void ParseVersion(int32_t major, int32_t minor, int32_t claws);
 
     int32_t m_boardNumber = 0;
@@ -171,4 +177,8 @@ private:
     std::string m_serialBuffer;
     int32_t m_serialReceiveCount = 0;
     uint64_t m_boardId = 0;
+    // What a paint was answered, output by output.
+    std::array<CPaintKept<bool>, kOutputCount> m_paintedBooleans;
+    std::array<CPaintKept<int32_t>, kOutputCount> m_paintedInts;
+    CPaintKept<std::string> m_paintedStatus;
 };

@@ -140,6 +140,13 @@ CMemBlock* CInstWaveLoad::R2L_GetMem(int32_t, int index)
 
 int32_t CInstWaveLoad::R2L_GetInt(int32_t, int index)
 {
+    if (index < 0 || size_t(index) >= m_paintedInts.size())
+        return 0;
+    return m_paintedInts[size_t(index)].Read(GetSynth(), [&] { return IntOutput(index); });
+}
+
+int32_t CInstWaveLoad::IntOutput(int index) const
+{
     switch (index)
     {
     case 1:

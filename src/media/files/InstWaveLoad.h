@@ -14,9 +14,11 @@
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/MemBlock.h"
+#include "graph/RequestLock.h"
 #include "graph/SampleBuffer.h"
 #include "media/files/MediaComponentSupport.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -61,6 +63,9 @@ private:
     // The wave read in place and the outputs triggered, as the status goes: loading when the
     // file opened, then the wave's values with one pass id, then the status.
     void TakeWave(WaveRead& read);
+    // What the Int outputs answer, from the state below, which the holder of the audio mutex
+    // owns.
+    int32_t IntOutput(int index) const;
     void LoadFile(int32_t passId);
     void Clear(int32_t passId);
     // Puts the samples in place with a new block over them and hands the old ones back.
@@ -75,4 +80,5 @@ private:
     int32_t m_status = kWaveEmpty;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<WaveRequest, WaveRead> m_read;
+    std::array<CPaintKept<int32_t>, 5> m_paintedInts;
 };

@@ -53,7 +53,7 @@ bool CInstCounter::IsInputLinked(int)
 
 int32_t CInstCounter::R2L_GetInt(int32_t, int)
 {
-    return m_count;
+    return m_paintedCount.Read(GetSynth(), [this] { return m_count; });
 }
 
 void CInstCounter::L2R_TriggerId(int32_t, int index)
@@ -138,7 +138,7 @@ bool CInstCounterUpDown::IsInputLinked(int)
 
 int32_t CInstCounterUpDown::R2L_GetInt(int32_t, int)
 {
-    return m_count;
+    return m_paintedCount.Read(GetSynth(), [this] { return m_count; });
 }
 
 int32_t CInstCounterUpDown::ReadInput(int index, int32_t passId, int32_t unlinked)

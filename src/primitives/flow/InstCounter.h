@@ -4,6 +4,7 @@
 // it reaches either end and can be reset to a chosen value.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 class CInstCounter final : public CInst
 {
@@ -23,7 +24,11 @@ public:
     // with a fresh pass id.
     void L2R_TriggerId(int32_t passId, int index) override;
 
+    // Changed by triggers under the audio mutex.
     int32_t m_count = 0;
+
+private:
+    CPaintKept<int32_t> m_paintedCount;
 };
 
 class CInstCounterUpDown final : public CInst
@@ -62,6 +67,7 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
     bool m_legacy = false;
+    // Changed by triggers under the audio mutex, as are the limits, mode and direction.
     int32_t m_count = 0;
     int32_t m_minimum = 0;
     int32_t m_maximum = 0;
@@ -75,4 +81,6 @@ private:
     // max(minimum, value), then min(maximum, that): the maximum wins.
     int32_t Ranged(int32_t value) const;
     void Step(int32_t oldCount, int32_t passId);
+
+    CPaintKept<int32_t> m_paintedCount;
 };

@@ -52,7 +52,7 @@ void CInstFloatSlide::OnInputUnlinked(int)
 
 float CInstFloatSlide::R2L_GetFloat(int32_t, int)
 {
-    return m_current;
+    return m_paintedCurrent.Read(GetSynth(), [this] { return m_current; });
 }
 
 void CInstFloatSlide::L2R_TriggerId(int32_t passId, int index)

@@ -2,6 +2,7 @@
 // Moves a Float output towards a target by a fixed step each timer period and stops where it
 // arrives; the last tick delivers exactly the target.
 
+#include "graph/RequestLock.h"
 #include "primitives/flow/TimerComponent.h"
 
 class CInstFloatSlide final : public CTimerComponent
@@ -30,6 +31,7 @@ public:
     // The current-value input sets the output without firing or starting anything.
     void L2R_TriggerId(int32_t passId, int index) override;
 
+    // Changed by the triggers and ticks under the audio mutex.
     bool m_initialised = false;
     float m_current = 0;
     float m_target = 0;
@@ -37,6 +39,8 @@ public:
     int32_t m_period = 0;
 
 private:
+    CPaintKept<float> m_paintedCurrent;
+
     void StartIfNeeded();
     void Tick() override;
 };

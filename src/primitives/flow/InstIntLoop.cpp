@@ -30,7 +30,7 @@ int16_t CInstIntLoop::DepthAtStart(const CLink* link) const
 
 int32_t CInstIntLoop::R2L_GetInt(int32_t, int)
 {
-    return m_index;
+    return m_paintedIndex.Read(GetSynth(), [this] { return m_index; });
 }
 
 void CInstIntLoop::L2R_TriggerId(int32_t passId, int index)

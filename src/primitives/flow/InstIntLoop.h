@@ -4,6 +4,7 @@
 // back to the run input from inside the loop marks that link as a loop.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <utility>
 #include <vector>
@@ -37,11 +38,14 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
+    // Changed by the loop's run under the audio mutex.
     int32_t m_index = 0;
     bool m_running = false;
     bool m_unlimited = false;
 
 private:
+    CPaintKept<int32_t> m_paintedIndex;
+
     // How deep each link of the run input was relaying when the loop started; 0 for a link
     // made since.
     int16_t DepthAtStart(const CLink* link) const;

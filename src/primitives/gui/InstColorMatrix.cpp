@@ -74,8 +74,7 @@ size_t ScanMatrixNumber(const std::string& text, size_t start)
 } // namespace
 
 CInstColorMatrix::CInstColorMatrix(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position), m_matrix(kIdentityColourMatrix),
-      m_outputCopy(kIdentityColourMatrix)
+    : CInst(kTypeId, parent, position), m_matrix(kIdentityColourMatrix)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -117,10 +116,16 @@ bool CInstColorMatrix::ParseMatrixText(const std::string& text, Matrix& table)
 
 void CInstColorMatrix::ReadText(int32_t passId)
 {
-    m_valid = ParseMatrixText(InputString(*this, 1, passId), m_numbers);
+    Matrix numbers = m_numbers;
+    const bool valid = ParseMatrixText(InputString(*this, 1, passId), numbers);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_numbers = numbers;
+        m_valid = valid;
+    }
     TriggerOutput(*this, 1, NewPassId());
-    m_matrix = m_numbers;
-    m_outputCopy = m_matrix;
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_matrix = numbers;
 }
 
 void CInstColorMatrix::UpdateOutputs()
@@ -130,7 +135,7 @@ void CInstColorMatrix::UpdateOutputs()
 
 bool CInstColorMatrix::R2L_GetBoolean(int32_t, int index)
 {
-    return index == 1 && m_valid;
+    return index == 1 && m_paintedValid.Read(GetSynth(), [this] { return m_valid; });
 }
 
 void CInstColorMatrix::L2R_TriggerId(int32_t passId, int index)
@@ -141,8 +146,7 @@ void CInstColorMatrix::L2R_TriggerId(int32_t passId, int index)
 
 float* CInstColorMatrix::R2L_GetColorMatrix(int32_t, int)
 {
-    m_outputCopy = m_matrix;
-    return m_outputCopy.data();
+    return m_answers.Copy(GetSynth(), [this](Matrix& mine) { mine = m_matrix; })->data();
 }
 
 CInstColorMatrixSet::CInstColorMatrixSet(CInstCustom* parent, platform::PointF position)

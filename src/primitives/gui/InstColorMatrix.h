@@ -5,6 +5,7 @@
 // of a matrix that passes through it.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <array>
 #include <string>
@@ -27,7 +28,8 @@ public:
     bool R2L_GetBoolean(int32_t passId, int index) override;
     // Input 1 (Trigger) only: the text is read through that input's link.
     void L2R_TriggerId(int32_t passId, int index) override;
-    // A copy of the matrix that the requester may change; the next request overwrites it.
+    // A copy of the matrix that the requester may change; the requesting thread's next request
+    // overwrites it.
     float* R2L_GetColorMatrix(int32_t passId, int index) override;
 
     // Parses the text into the component's number table: 25 numbers each followed by ",",
@@ -36,12 +38,15 @@ public:
     // whole text is the 25 numbers.
     static bool ParseMatrixText(const std::string& text, Matrix& table);
 
+    // Changed by the text's reads under the audio mutex.
     Matrix m_matrix;
-    Matrix m_outputCopy;
     bool m_valid = false;
 
 private:
     void ReadText(int32_t passId);
+
+    CThreadAnswers<Matrix> m_answers;
+    CPaintKept<bool> m_paintedValid;
 
     // Each component parses into a table of its own, so that parses on different threads
     // cannot mix numbers and a short text keeps this component's earlier numbers.

@@ -234,6 +234,7 @@ std::string ApplyFormat(const std::string& format, double floatValue, int32_t in
 CInstFormatString::CInstFormatString(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
 {
+    RegisterForUpdateAfterLoad();
 }
 
 std::string CInstFormatString::GetName()
@@ -246,6 +247,12 @@ std::string CInstFormatString::GetHelpText()
     return ComponentText(22116, "Formats the value with a printf-style format text.");
 }
 
+void CInstFormatString::UpdateOutputs()
+{
+    CInst::UpdateOutputs();
+    Format(NewPassId());
+}
+
 void CInstFormatString::L2R_TriggerId(int32_t passId, int)
 {
     Format(passId);
@@ -255,6 +262,10 @@ void CInstFormatString::L2R_TriggerId(int32_t passId, int)
 
 std::string CInstFormatString::R2L_GetString(int32_t passId, int)
 {
+    CSynth* engine = GetSynth();
+    if (IsPaintingFor(engine))
+        return m_paintedResult.Read(engine, [this] { return m_result; });
+    CRequestLock lock(engine);
     if (!m_formatted)
         Format(passId);
     return m_result;
@@ -262,16 +273,22 @@ std::string CInstFormatString::R2L_GetString(int32_t passId, int)
 
 void CInstFormatString::Format(int32_t passId)
 {
+    std::string result = Formatted(passId);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_formatted = true;
-    m_result.clear();
+    m_result.swap(result);
+}
+
+std::string CInstFormatString::Formatted(int32_t passId)
+{
     CConnectorIn* formatInput = GetInput(1);
     CConnectorIn* valueInput = GetInput(0);
     if (formatInput == nullptr || valueInput == nullptr)
-        return;
+        return {};
     std::string format = formatInput->GetString(passId);
     FormatValueKind kind;
     if (!ClassifyFormat(format, kind))
-        return;
+        return {};
     double floatValue = 0;
     int32_t integerValue = 0;
     std::string textValue;
@@ -289,5 +306,5 @@ void CInstFormatString::Format(int32_t passId)
     case FormatValueKind::kNone:
         break;
     }
-    m_result = ApplyFormat(format, floatValue, integerValue, textValue);
+    return ApplyFormat(format, floatValue, integerValue, textValue);
 }

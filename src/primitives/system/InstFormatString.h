@@ -5,6 +5,7 @@
 // characters, gives an empty result.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <string>
 
@@ -16,16 +17,22 @@ public:
 
     std::string GetName() override;
     std::string GetHelpText() override;
+    // Formats the inputs as loaded.
+    void UpdateOutputs() override;
     // Formats again on every trigger, then triggers output 0 with the same pass id.
     void L2R_TriggerId(int32_t passId, int index) override;
-    // The result; formatted first when there is none yet.
+    // The result; a request that is not a paint formats first when there is none yet.
     std::string R2L_GetString(int32_t passId, int index) override;
 
 private:
+    // Formats outside the audio mutex and puts the result in place under it.
     void Format(int32_t passId);
+    std::string Formatted(int32_t passId);
 
+    // Owned by the holder of the audio mutex.
     std::string m_result;
     bool m_formatted = false;
+    CPaintKept<std::string> m_paintedResult;
 };
 
 // How a format's conversion reads its value.

@@ -3,8 +3,10 @@
 // (its last 64 KiB), the port text, the protocol, text or hex data, and the attach pair that
 // keeps the component in its module's attach list while attached.
 
+#include "graph/RequestLock.h"
 #include "primitives/system/InstSync.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +47,18 @@ protected:
     void LogSent(size_t count, const std::string& text);
     // Reads the protocol text at the input: TCP unless it is "udp" in any case.
     void ReadProtocol(int input, int32_t passId);
+    // What an output answers, from the state below, which the holder of the audio mutex owns
+    // (read() reads it): a paint answers its earlier copy while the mutex is busy.
+    template <typename Read> std::string TextOutput(int output, const Read& read)
+    {
+        if (output < 0 || size_t(output) >= m_paintedTexts.size())
+            return {};
+        return m_paintedTexts[size_t(output)].Read(GetSynth(), read);
+    }
+    template <typename Read> bool FlagOutput(const Read& read)
+    {
+        return m_paintedFlag.Read(GetSynth(), read);
+    }
 
     std::string m_received;
     std::string m_log;
@@ -55,4 +69,6 @@ protected:
 
 private:
     const int m_logOutput;
+    std::array<CPaintKept<std::string>, 8> m_paintedTexts;
+    CPaintKept<bool> m_paintedFlag;
 };

@@ -60,15 +60,15 @@ void CInstNetworkClient::UpdateOutputs()
 
 bool CInstNetworkClient::R2L_GetBoolean(int32_t, int index)
 {
-    return index == kClientOutConnected && m_connected;
+    return index == kClientOutConnected && FlagOutput([this] { return m_connected; });
 }
 
 std::string CInstNetworkClient::R2L_GetString(int32_t, int index)
 {
     if (index == kClientOutReceived)
-        return m_received;
+        return TextOutput(index, [this] { return m_received; });
     if (index == kClientOutLog)
-        return m_log;
+        return TextOutput(index, [this] { return m_log; });
     return {};
 }
 

@@ -75,7 +75,7 @@ void CInstNetworkServer::UpdateOutputs()
 
 bool CInstNetworkServer::R2L_GetBoolean(int32_t, int index)
 {
-    return index == kServerOutRunning && m_running;
+    return index == kServerOutRunning && FlagOutput([this] { return m_running; });
 }
 
 std::string CInstNetworkServer::R2L_GetString(int32_t, int index)
@@ -83,11 +83,11 @@ std::string CInstNetworkServer::R2L_GetString(int32_t, int index)
     switch (index)
     {
     case kServerOutAddress:
-        return m_ipAddress;
+        return TextOutput(index, [this] { return m_ipAddress; });
     case kServerOutReceived:
-        return m_received;
+        return TextOutput(index, [this] { return m_received; });
     case kServerOutLog:
-        return m_logOn ? m_log : std::string();
+        return TextOutput(index, [this] { return m_logOn ? m_log : std::string(); });
     default:
         return {};
     }

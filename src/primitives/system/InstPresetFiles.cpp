@@ -111,7 +111,7 @@ bool PresetFileHeader::Read(const uint8_t* bytes, size_t size, bool expectBank)
 
 std::string CInstPresetReader::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_text : std::string();
+    return index == 1 ? m_paintedText.Read(GetSynth(), [this] { return m_text; }) : std::string();
 }
 
 void CInstPresetReader::BeginRead(int32_t options)
@@ -211,14 +211,19 @@ void CInstPresetToPlainText::L2R_TriggerId(int32_t passId, int index)
     if (index != 2)
         return;
     std::vector<std::string> names = SplitProgramNames(InputText(*this, 0, passId));
-    WritePresetTable(m_text, names, InputFlag(*this, 1, passId));
+    std::string text;
+    WritePresetTable(text, names, InputFlag(*this, 1, passId));
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_text.swap(text);
+    }
     Fire(*this, 1);
     Fire(*this, 2);
 }
 
 std::string CInstPresetToPlainText::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_text : std::string();
+    return index == 1 ? m_paintedText.Read(GetSynth(), [this] { return m_text; }) : std::string();
 }
 
 CInstPresetShowOrder::CInstPresetShowOrder(CInstCustom* parent, platform::PointF position)
@@ -248,14 +253,18 @@ void CInstPresetShowOrder::L2R_TriggerId(int32_t passId, int index)
     std::vector<std::string> names;
     for (CInstPresetBase* preset : presets)
         names.push_back(preset->GetParamName());
-    m_text.clear();
-    JoinStrings(names, m_text, "\r\n", false);
+    std::string text;
+    JoinStrings(names, text, "\r\n", false);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_text.swap(text);
+    }
     Fire(*this, 1);
 }
 
 std::string CInstPresetShowOrder::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_text : std::string();
+    return index == 1 ? m_paintedText.Read(GetSynth(), [this] { return m_text; }) : std::string();
 }
 
 CInstPresetLoad::CInstPresetLoad(CInstCustom* parent, platform::PointF position)

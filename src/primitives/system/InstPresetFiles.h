@@ -12,10 +12,10 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/InstPresetStorage.h"
 #include "engine/OutsidePass.h"
-
-#include <optional>
+#include "graph/RequestLock.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,11 @@ protected:
     // The current program of the first collected preset; 0 without presets.
     int32_t FirstPresetProgram();
 
+    // Changed by a read under the audio mutex.
     std::string m_text;
+
+private:
+    CPaintKept<std::string> m_paintedText;
 };
 
 class CInstPresetFromPlainText final : public CInstPresetReader
@@ -65,7 +69,9 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
 private:
+    // Changed by the trigger under the audio mutex.
     std::string m_text;
+    CPaintKept<std::string> m_paintedText;
 };
 
 class CInstPresetShowOrder final : public CInstPresetStorage
@@ -79,7 +85,9 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
 private:
+    // Changed by the trigger under the audio mutex.
     std::string m_text;
+    CPaintKept<std::string> m_paintedText;
 };
 
 class CInstPresetLoad final : public CInstPresetReader

@@ -53,12 +53,12 @@ void CInstStateMachine::L2R_TriggerId(int32_t passId, int index)
 
 int32_t CInstStateMachine::R2L_GetInt(int32_t, int)
 {
-    return m_currentNumber;
+    return m_paintedNumber.Read(GetSynth(), [this] { return m_currentNumber; });
 }
 
 bool CInstStateMachine::R2L_GetBoolean(int32_t, int)
 {
-    return m_valid;
+    return m_paintedValid.Read(GetSynth(), [this] { return m_valid; });
 }
 
 void CInstStateMachine::ParseText(const std::string& text)

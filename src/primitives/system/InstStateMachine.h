@@ -6,6 +6,7 @@
 // input 2 goes back to the first state.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "primitives/system/SMachState.h"
 
 #include <memory>
@@ -41,12 +42,16 @@ public:
     // Replaces the machine by the one the text describes and triggers output 1.
     void ParseText(const std::string& text);
 
+    // Owned by the holder of the audio mutex, under which the triggers run.
     States m_states;
     CSMachState* m_currentState = nullptr;
     int32_t m_currentNumber = 0;
     bool m_valid = false;
 
 private:
+    CPaintKept<int32_t> m_paintedNumber;
+    CPaintKept<bool> m_paintedValid;
+
     // Counts the rebuilds, so that one started while another triggers its output is seen.
     uint32_t m_rebuilds = 0;
 

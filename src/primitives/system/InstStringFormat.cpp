@@ -138,13 +138,14 @@ void CInstStringFormat::Load(platform::Archive& archive, int version)
 void CInstStringFormat::Save(platform::Archive& archive)
 {
     CInstProperty::Save(archive);
-    if (m_format == nullptr)
+    const platform::StringFormat* format = m_format.Get();
+    if (format == nullptr)
     {
         archive << int32_t{0} << int32_t{0} << int32_t{0};
         return;
     }
-    archive << m_format->GetFormatFlags() << static_cast<int32_t>(m_format->GetAlignment())
-            << static_cast<int32_t>(m_format->GetLineAlignment());
+    archive << format->GetFormatFlags() << static_cast<int32_t>(format->GetAlignment())
+            << static_cast<int32_t>(format->GetLineAlignment());
 }
 
 void CInstStringFormat::UpdateOutputs()
@@ -176,7 +177,7 @@ void CInstStringFormat::OnPropertyValue(int32_t passId, int)
 
 platform::StringFormat* CInstStringFormat::R2L_GetStringFormat(int32_t, int)
 {
-    return m_format.get();
+    return m_format.Read();
 }
 
 void CInstStringFormat::L2R_TriggerId(int32_t passId, int)
@@ -197,10 +198,11 @@ void CInstStringFormat::BuildFromInputs(int32_t passId)
 
 void CInstStringFormat::SetFormat(int32_t flags, int32_t alignment, int32_t lineAlignment)
 {
-    m_format = std::make_unique<platform::StringFormat>();
-    m_format->SetFormatFlags(flags);
-    m_format->SetAlignment(static_cast<platform::StringAlignment>(alignment));
-    m_format->SetLineAlignment(static_cast<platform::StringAlignment>(lineAlignment));
+    auto format = std::make_shared<platform::StringFormat>();
+    format->SetFormatFlags(flags);
+    format->SetAlignment(static_cast<platform::StringAlignment>(alignment));
+    format->SetLineAlignment(static_cast<platform::StringAlignment>(lineAlignment));
+    m_format.Set(std::move(format));
 }
 
 CInstStringFormatAttributes::CInstStringFormatAttributes(CInstCustom* parent,

@@ -4,6 +4,7 @@
 // the other describes a string format in three words.
 
 #include "graph/InstProperty.h"
+#include "graph/PublishedValue.h"
 
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ private:
     void BuildFromInputs(int32_t passId);
     void SetFormat(int32_t flags, int32_t alignment, int32_t lineAlignment);
 
-    std::unique_ptr<platform::StringFormat> m_format;
+    // Replaced whole by the holder of the audio mutex; every request reads it as published.
+    CPublishedValue<platform::StringFormat> m_format;
 };
 
 class CInstStringFormatAttributes final : public CInst

@@ -37,7 +37,7 @@ void CInstTextLoad::TakeText(TextRead& read)
 
 std::string CInstTextLoad::R2L_GetString(int32_t, int)
 {
-    return m_text;
+    return m_paintedText.Read(GetSynth(), [this] { return m_text; });
 }
 
 CInstTextSave::CInstTextSave(CInstCustom* parent, platform::PointF position)

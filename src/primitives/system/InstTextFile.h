@@ -8,6 +8,7 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <string>
 
@@ -24,6 +25,7 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     std::string R2L_GetString(int32_t passId, int index) override;
 
+    // Replaced by a load under the audio mutex.
     std::string m_text;
 
 private:
@@ -37,6 +39,7 @@ private:
 
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<std::string, TextRead> m_read;
+    CPaintKept<std::string> m_paintedText;
 };
 
 // Saves the text of input 0 into the file of input 1 on a trigger of input 2; output 0 fires

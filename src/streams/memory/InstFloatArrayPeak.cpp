@@ -27,34 +27,45 @@ CInstFloatArrayExtreme<Largest, TypeId>::CInstFloatArrayExtreme(CInstCustom* par
 template <bool Largest, int16_t TypeId>
 void CInstFloatArrayExtreme<Largest, TypeId>::L2R_TriggerId(int32_t passId, int)
 {
-    m_index = 0;
-    m_value = 0;
+    int32_t index = 0;
+    float value = 0;
     const FloatArray* values = GetInput(0)->GetFloatArray(passId);
     if (values != nullptr && !values->empty())
     {
         auto found = Largest ? std::max_element(values->begin(), values->end())
                              : std::min_element(values->begin(), values->end());
-        m_index = int32_t(found - values->begin());
-        m_value = *found;
+        index = int32_t(found - values->begin());
+        value = *found;
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_index = index;
+        m_value = value;
     }
     TriggerOutput(*this, 0, passId);
     TriggerOutput(*this, 1, passId);
 }
 
 template <bool Largest, int16_t TypeId>
+std::pair<int32_t, float> CInstFloatArrayExtreme<Largest, TypeId>::Found()
+{
+    return m_paintedFound.Read(GetSynth(), [this] { return std::make_pair(m_index, m_value); });
+}
+
+template <bool Largest, int16_t TypeId>
 int32_t CInstFloatArrayExtreme<Largest, TypeId>::R2L_GetInt(int32_t, int index)
 {
     if (index == 0)
-        return m_index;
-    return index == 1 ? int32_t(m_value) : 0;
+        return Found().first;
+    return index == 1 ? int32_t(Found().second) : 0;
 }
 
 template <bool Largest, int16_t TypeId>
 float CInstFloatArrayExtreme<Largest, TypeId>::R2L_GetFloat(int32_t, int index)
 {
     if (index == 0)
-        return float(m_index);
-    return index == 1 ? m_value : 0.0f;
+        return float(Found().first);
+    return index == 1 ? Found().second : 0.0f;
 }
 
 template class CInstFloatArrayExtreme<true, 232>;

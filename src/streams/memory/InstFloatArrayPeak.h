@@ -11,6 +11,8 @@
 #include "graph/Inst.h"
 #include "graph/RequestLock.h"
 
+#include <utility>
+
 template <bool Largest, int16_t TypeId> class CInstFloatArrayExtreme : public CInst
 {
 public:
@@ -22,8 +24,12 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
 
 private:
+    // The element's index and value, which the trigger changes under the audio mutex.
+    std::pair<int32_t, float> Found();
+
     int32_t m_index = 0;
     float m_value = 0;
+    CPaintKept<std::pair<int32_t, float>> m_paintedFound;
 };
 
 using CInstFloatArrayMax = CInstFloatArrayExtreme<true, 232>;

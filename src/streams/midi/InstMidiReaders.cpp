@@ -51,12 +51,12 @@ void CInstMidiAftertouch::OnMidiMessage(const CMidiMessage& message, int32_t cod
 
 int32_t CInstMidiAftertouch::R2L_GetInt(int32_t, int)
 {
-    return m_value;
+    return m_paintedValue.Read(GetSynth(), [this] { return m_value; });
 }
 
-float CInstMidiAftertouch::R2L_GetFloat(int32_t, int)
+float CInstMidiAftertouch::R2L_GetFloat(int32_t passId, int index)
 {
-    return float(m_value);
+    return float(R2L_GetInt(passId, index));
 }
 
 void CInstMidiAftertouch::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int)
@@ -86,12 +86,12 @@ void CInstMidiPitchBend::OnMidiMessage(const CMidiMessage& message, int32_t code
 
 int32_t CInstMidiPitchBend::R2L_GetInt(int32_t, int)
 {
-    return m_value;
+    return m_paintedValue.Read(GetSynth(), [this] { return m_value; });
 }
 
-float CInstMidiPitchBend::R2L_GetFloat(int32_t, int)
+float CInstMidiPitchBend::R2L_GetFloat(int32_t passId, int index)
 {
-    return float(m_value);
+    return float(R2L_GetInt(passId, index));
 }
 
 void CInstMidiPitchBend::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int)
@@ -128,7 +128,7 @@ void CInstMidiCC::OnMidiMessage(const CMidiMessage& message, int32_t code)
 
 int32_t CInstMidiCC::R2L_GetInt(int32_t, int)
 {
-    return m_value;
+    return m_paintedValue.Read(GetSynth(), [this] { return m_value; });
 }
 
 void CInstMidiCC::L2R_TriggerId(int32_t passId, int index)
@@ -166,12 +166,18 @@ void CInstMidiNote::OnMidiMessage(const CMidiMessage& message, int32_t code)
     DeferIf(*this, kind == kMidiNoteOn || kind == kMidiNoteOff, message, code);
 }
 
-float CInstMidiNote::Frequency()
+std::pair<int32_t, int32_t> CInstMidiNote::Held()
+{
+    return m_paintedHeld.Read(GetSynth(),
+                              [this] { return std::make_pair(m_note, int32_t(m_held.size())); });
+}
+
+float CInstMidiNote::Frequency(int32_t note)
 {
     CSynth* engine = GetSynth();
     const float nyquist = engine ? engine->GetSampleRate() * 0.5f : kNoEngineNyquist;
     // A note is a data byte; one above 127 (a malformed message) takes the highest pitch.
-    const int index = std::clamp(m_note, 0, kPitchTableSize - 1);
+    const int index = std::clamp(note, 0, kPitchTableSize - 1);
     return GetPitchFrequencyTable()[index] / nyquist;
 }
 
@@ -180,11 +186,11 @@ int32_t CInstMidiNote::R2L_GetInt(int32_t, int index)
     switch (index)
     {
     case 0:
-        return m_note;
+        return Held().first;
     case 1:
-        return int32_t(m_held.size());
+        return Held().second;
     case 2:
-        return int32_t(Frequency());
+        return int32_t(Frequency(Held().first));
     default:
         return 0;
     }
@@ -192,7 +198,7 @@ int32_t CInstMidiNote::R2L_GetInt(int32_t, int index)
 
 float CInstMidiNote::R2L_GetFloat(int32_t passId, int index)
 {
-    return index == 2 ? Frequency() : float(R2L_GetInt(passId, index));
+    return index == 2 ? Frequency(Held().first) : float(R2L_GetInt(passId, index));
 }
 
 void CInstMidiNote::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int)

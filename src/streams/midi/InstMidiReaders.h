@@ -7,8 +7,11 @@
 #include "graph/Inst.h"
 #include "streams/midi/MidiComponentTexts.h"
 
+#include "graph/RequestLock.h"
+
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CInstMidiAftertouch : public CInstWithTexts<CInst, 25120, 25121>
@@ -26,7 +29,11 @@ public:
     // A new pressure is stored and output 0 fires with the pass id.
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
 
+    // Changed by the pass that delivers a message, under the audio mutex.
     int32_t m_value = 0;
+
+private:
+    CPaintKept<int32_t> m_paintedValue;
 };
 
 class CInstMidiPitchBend : public CInstWithTexts<CInst, 23412, 23413>
@@ -45,7 +52,11 @@ public:
     // data 1 + 128 x data 2; a new value is stored and output 0 fires with the pass id.
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
 
+    // Changed by the pass that delivers a message, under the audio mutex.
     int32_t m_value = kCentre;
+
+private:
+    CPaintKept<int32_t> m_paintedValue;
 };
 
 class CInstMidiCC : public CInstWithTexts<CInst, 23372, 23373>
@@ -66,7 +77,11 @@ public:
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
 
     int32_t m_controller = 0;
+    // Changed by the pass that delivers a message, under the audio mutex.
     int32_t m_value = 0;
+
+private:
+    CPaintKept<int32_t> m_paintedValue;
 };
 
 class CInstMidiNote : public CInstWithTexts<CInst, 23484, 23485>
@@ -87,11 +102,16 @@ public:
     // fires outputs 0, 1 and 2 with the pass id.
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
 
+    // Changed by the pass that delivers a message, under the audio mutex.
     int32_t m_note = 0;
     std::vector<int32_t> m_held;
 
 private:
-    float Frequency();
+    // The current note and the number of held notes.
+    std::pair<int32_t, int32_t> Held();
+    float Frequency(int32_t note);
+
+    CPaintKept<std::pair<int32_t, int32_t>> m_paintedHeld;
 };
 
 class CInstMidiSplit : public CInstWithTexts<CInst, 25401, 25402>

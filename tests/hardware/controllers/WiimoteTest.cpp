@@ -11,6 +11,7 @@
 #include "support/DriverLibraryFolder.h"
 #include "support/FakeControllers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,35 @@ TEST_F(WiimoteTest, TheNunchuckOfTheSelectedWiimote)
     EXPECT_FALSE(reader->R2L_GetBoolean(0, 1));
     EXPECT_EQ(reader->R2L_GetFloat(0, 3), 0.0f);
     EXPECT_EQ(TriggeredInputs(outputs), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// A selection changes the readers' outputs under the audio mutex: a paint, which never waits for
+// it, answers its earlier copy while it is busy.
+TEST_F(WiimoteTest, APaintOfTheReadersKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    Trigger(wiimote, kWiiInConnect);
+    first->state.dots[1] = {true, 0.25f, 0.75f};
+    first->state.nunchuck = {true, true, false, -1.0f, 0.5f, {0.1f, 0.2f, 0.3f, 10.0f, 20.0f}};
+    Report(*first, 0);
+    wiimote->Tick();
+    std::vector<CInst*> readers = {Add<CInstWiimoteIR>(), Add<CInstWiiNunchuck>()};
+    for (CInst* reader : readers)
+        Source(reader, 0, kCtInt)->intValue = wiimote->R2L_GetInt(0, kWiiOutNumber);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[&]
+                          {
+                              std::string outputs;
+                              for (CInst* reader : readers)
+                                  for (int output = 0; output <= 12; ++output)
+                                      outputs += std::to_string(reader->R2L_GetBoolean(0, output)) +
+                                                 std::to_string(reader->R2L_GetFloat(0, output));
+                              return outputs;
+                          },
+                          [&]
+                          {
+                              for (CInst* reader : readers)
+                                  Trigger(reader, 0);
+                          }});
 }
 
 TEST(WiimoteKit, WithoutTheLibraryNoWiimoteIsFound)

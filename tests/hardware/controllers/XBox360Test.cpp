@@ -9,6 +9,7 @@
 #include "support/DriverLibraryFolder.h"
 #include "support/FakeControllers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,28 @@ TEST_F(XBox360Test, ConnectingOpensThePadOfTheUserIndex)
     EXPECT_EQ(controllers.padOpens, 1);
     Connect(false);
     EXPECT_FALSE(xbox->IsConnected());
+}
+
+// The connection and the ticks change the outputs under the audio mutex: a paint, which never
+// waits for it, answers its earlier copy while it is busy.
+TEST_F(XBox360Test, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    auto read = [this]
+    {
+        std::string outputs;
+        for (int output = 0; output <= kPadOutLast; ++output)
+            outputs += std::to_string(xbox->R2L_GetBoolean(0, output)) +
+                       std::to_string(xbox->R2L_GetFloat(0, output));
+        return outputs;
+    };
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(schematic.synth,
+                                                    {read, [this] { Connect(true); }});
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(schematic.synth, {read, [this]
+                                                                      {
+                                                                          pad->Press(PadButton::A,
+                                                                                     true);
+                                                                          xbox->Tick();
+                                                                      }});
 }
 
 TEST_F(XBox360Test, UserIndexesWithoutAPadStayDisconnected)

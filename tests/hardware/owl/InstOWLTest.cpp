@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/ShownMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,27 @@ TEST_F(OwlTest, QueryGivesIdsValuesAndTheSelectedValue)
     EXPECT_FLOAT_EQ(Selected(), 1.5f);
     EXPECT_EQ(system.log,
               (std::vector<std::string>{"init", "available", "query", "available", "query"}));
+}
+
+// A start and a read change the outputs under the audio mutex: a paint, which never waits for
+// it, answers its earlier copy while it is busy.
+TEST_F(OwlTest, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this]
+                          {
+                              const std::vector<int32_t> ids = Ids();
+                              const std::vector<float> values = Values();
+                              return std::to_string(owl->R2L_GetBoolean(0, CInstOWL::kOutStarted)) +
+                                     owl->R2L_GetString(0, CInstOWL::kOutStatus) + ArrayText(&ids) +
+                                     ArrayText(&values) + std::to_string(Selected());
+                          },
+                          [this]
+                          {
+                              StartConnected("2,5,1.5,9,2.25");
+                              selected->intValue = 9;
+                              Trigger(CInstOWL::kInRead);
+                          }});
 }
 
 TEST_F(OwlTest, CountsBeyondThePairsStopAtTheLastCompleteOne)

@@ -13,6 +13,7 @@
 #include "registry/PrimitiveSymbol.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/PtyPorts.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,45 @@ TEST_F(QuillboxModulesTest, TouchDigitalInputsSpeechTagAndBalanceReadings)
     Report(5, 12, "83E8");
     Trigger(balance, 0);
     EXPECT_FLOAT_EQ(balance->R2L_GetFloat(0, 1), 1.0f);
+}
+
+// The board's reports change the readings under the audio mutex: a paint, which never waits
+// for it, answers its earlier copy while it is busy.
+TEST_F(QuillboxModulesTest, APaintOfTheReadingsKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    auto* touch = OnClaw<CInstQbxCapSense>(1);
+    auto* digital = OnClaw<CInstQbxDigitalIO>(2);
+    auto* speech = OnClaw<CInstQbxSpeakup>(3);
+    auto* tag = OnClaw<CInstQbxRFID>(4);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[&]
+                          {
+                              std::string readings = board->R2L_GetString(0, 1);
+                              for (int output = 0; output < CInstQuillbox::kOutputCount; ++output)
+                                  readings += std::to_string(board->R2L_GetInt(0, output)) +
+                                              std::to_string(board->R2L_GetBoolean(0, output));
+                              for (int output = 1; output <= 3; ++output)
+                                  readings += std::to_string(touch->R2L_GetBoolean(0, output)) +
+                                              std::to_string(touch->R2L_GetInt(0, output)) +
+                                              std::to_string(digital->R2L_GetBoolean(0, output));
+                              return readings + std::to_string(speech->R2L_GetInt(0, 1)) +
+                                     tag->R2L_GetString(0, 1);
+                          },
+                          [&]
+                          {
+                              board->OnReply("2343"
+                                             "0102"
+                                             "0207"
+                                             "2343"
+                                             "0208"
+                                             "05"
+                                             "2343"
+                                             "0309"
+                                             "0005"
+                                             "2343"
+                                             "040B"
+                                             "DEADBEEF");
+                          }});
 }
 
 TEST_F(QuillboxModulesTest, AModuleTakesNoNewBoardMadeWhereItsDestroyedBoardWas)

@@ -7,6 +7,7 @@
 #include "platform/sys/GuiPass.h"
 #include "support/ManualGuiLoop.h"
 #include "support/SlowStepProbe.h"
+#include "support/PaintReads.h"
 
 namespace
 {
@@ -314,4 +315,20 @@ TEST_F(WaveLoadTest, AClearAfterALoadEndsEmptyWhenTheFileIsReadLater)
     }
     EXPECT_EQ(Block(), nullptr);
     EXPECT_EQ(Output(4), kWaveEmpty);
+}
+
+// A load changes the rate, channels, frames and status under the audio mutex: a paint, which
+// never waits for it, answers its earlier copy while it is busy.
+TEST_F(WaveLoadTest, APaintKeepsItsCopyOfTheFiguresWhileTheAudioMutexIsBusy)
+{
+    const std::string file = WriteFloatWav("stereo.wav", 2, kStereo, 48000);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this]
+                          {
+                              std::string figures;
+                              for (int index = 1; index <= 4; ++index)
+                                  figures += std::to_string(Output(index)) + " ";
+                              return figures;
+                          },
+                          [&] { Load(file); }});
 }

@@ -3,6 +3,7 @@
 
 #include "primitives/gui/InstColorMatrix.h"
 #include "registry/FactoryTable.h"
+#include "support/PaintReads.h"
 
 #include <string>
 
@@ -176,6 +177,25 @@ TEST_F(ColourMatrix, ARequesterMayChangeItsCopyOnly)
     CInstColorMatrix* matrix = MakeMatrix(std::nullopt);
     matrix->R2L_GetColorMatrix(1, 0)[0] = 42;
     EXPECT_EQ(Answer(matrix), kIdentity);
+}
+
+// The text's read changes the matrix and the valid flag under the audio mutex: a paint, which
+// never waits for it, answers its earlier copy while it is busy.
+TEST_F(ColourMatrix, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    CInstColorMatrix* matrix = MakeMatrix(std::nullopt);
+    auto* source = new GuiSource(schematic.root, kCtString);
+    schematic.root->m_content->AddComponent(source);
+    schematic.Link(source, 0, matrix, 1);
+    source->text = Numbers(25);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[matrix]
+                          {
+                              const Matrix answer = Answer(matrix);
+                              return ArrayText(&answer) +
+                                     (matrix->R2L_GetBoolean(1, 1) ? "valid" : "invalid");
+                          },
+                          [matrix] { matrix->L2R_TriggerId(matrix->NewPassId(), 1); }});
 }
 
 struct SetterCase

@@ -8,6 +8,7 @@
 #include "registry/FactoryTable.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,21 @@ protected:
     RecordingInst* watcher = nullptr;
     uint16_t serverPort = 0;
 };
+
+// A start changes the outputs under the audio mutex: a paint, which never waits for it, answers
+// its earlier copy while it is busy.
+TEST_F(NetworkServerTest, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this]
+                          {
+                              std::string outputs = std::to_string(server->R2L_GetBoolean(0, 0));
+                              for (int output = 1; output <= 4; ++output)
+                                  outputs += server->R2L_GetString(0, output) + "\n";
+                              return outputs;
+                          },
+                          [this] { EXPECT_TRUE(Start()) << Log(); }});
+}
 
 TEST_F(NetworkServerTest, TcpClientsGetMarkersAndData)
 {

@@ -9,6 +9,7 @@
 #include "platform/sys/GuiPass.h"
 #include "primitives/system/InstPresetFiles.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
@@ -430,6 +431,16 @@ TEST(PresetText, RoundTripsThroughTheTableText)
     EXPECT_EQ(s.fired, (std::vector<int>{1, 3}));
     EXPECT_EQ(s.Values(), changed);
     EXPECT_EQ(read->R2L_GetString(0, 1), "");
+}
+
+// A trigger changes the order text under the audio mutex: a paint, which never waits for it,
+// answers its earlier copy while it is busy.
+TEST(PresetShowOrder, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    StorageSchematic s;
+    auto* show = s.AddStorage<CInstPresetShowOrder>();
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        s.schematic.synth, {[show] { return show->R2L_GetString(0, 1); }, [&] { s.Run(show); }});
 }
 
 TEST(PresetShowOrder, ListsParameterNamesByOrder)
