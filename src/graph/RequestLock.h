@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 // Takes the audio mutex for a request of a thread that does not paint; a paint's takes nothing
@@ -52,27 +53,41 @@ public:
         using std::swap;
         if (IsPaintingFor(engine))
         {
-            swap(m_painting, built);
-            return &m_painting;
+            swap(m_painting.answer, built);
+            m_painting.version = kNoVersion;
+            return &m_painting.answer;
         }
         CRequestLock lock(engine);
-        A& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
-        swap(mine, built);
-        return &mine;
+        Record& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
+        swap(mine.answer, built);
+        mine.version = kNoVersion;
+        return &mine.answer;
     }
 
     // Answers value, which its owner changes under the audio mutex: the audio thread, which
     // holds that mutex through its block, reads it where it is; any other thread reads a copy
     // of its own, kept until it asks again (a paint's is taken only while the mutex is free).
-    A* Answer(CSynth* engine, A& value)
+    A* Answer(CSynth* engine, A& value) { return Answer(engine, value, kNoVersion); }
+
+    // As Answer, for a value whose owner counts its changes in version (from 1, under the audio
+    // mutex): a thread's copy is taken again only after a change.
+    A* Answer(CSynth* engine, A& value, const uint64_t& version)
     {
+        const auto take = [&](Record& mine)
+        {
+            if (version != kNoVersion && mine.version == version)
+                return;
+            mine.answer = value;
+            mine.version = version;
+        };
         if (IsPaintingFor(engine))
-            return Copy(engine, [&value](A& answer) { answer = value; });
+            return &PaintCopy(m_painting, take).answer;
         CRequestLock lock(engine);
         if (platform::IsAudioThread())
             return &value;
-        A copy = value;
-        return Keep(engine, copy);
+        Record& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
+        take(mine);
+        return &mine.answer;
     }
 
     // Answers the calling thread's own answer, which take(answer) fills from the owner's state
@@ -80,12 +95,17 @@ public:
     // answers what take gave an earlier paint.
     template <typename Take> A* Copy(CSynth* engine, const Take& take)
     {
+        const auto fill = [&](Record& mine)
+        {
+            take(mine.answer);
+            mine.version = kNoVersion;
+        };
         if (IsPaintingFor(engine))
-            return &PaintCopy(m_painting, take);
+            return &PaintCopy(m_painting, fill).answer;
         CRequestLock lock(engine);
-        A& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
-        take(mine);
-        return &mine;
+        Record& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
+        fill(mine);
+        return &mine.answer;
     }
 
     // The calling thread's answer, made when it has none; the caller holds the request's lock
@@ -93,8 +113,8 @@ public:
     A& OfThisThread(CSynth* engine)
     {
         if (IsPaintingFor(engine))
-            return m_painting;
-        return RecordOfThisThread(m_byThread, kMostRequestingThreads);
+            return m_painting.answer;
+        return RecordOfThisThread(m_byThread, kMostRequestingThreads).answer;
     }
 
     // Applies edit to every thread's answer: the caller holds the audio mutex, and the GUI
@@ -102,17 +122,37 @@ public:
     template <typename Edit> void ForEach(const Edit& edit)
     {
         for (auto& record : m_byThread)
-            edit(record.second);
-        edit(m_painting);
+            edit(record.second.answer);
+        edit(m_painting.answer);
     }
 
 private:
+    // The version of an answer that was not copied from a counted value.
+    static constexpr uint64_t kNoVersion = 0;
+    struct Record
+    {
+        A answer{};
+        uint64_t version = kNoVersion;
+    };
+
     // Once more threads than this have asked, the answer of the one that asked least recently
     // goes.
     static constexpr size_t kMostRequestingThreads = 32;
-    ThreadRecordList<A> m_byThread;
-    A m_painting;
+    ThreadRecordList<Record> m_byThread;
+    Record m_painting;
 };
+
+// The calling thread's own copy of value, which its owner changes under the audio mutex, read
+// as Copy reads it; null while present() is false (both read under that mutex).
+template <typename A, typename Present>
+A* OptionalAnswer(CSynth* engine, CThreadAnswers<std::optional<A>>& answers, const A& value,
+                  const Present& present)
+{
+    std::optional<A>* mine =
+        answers.Copy(engine, [&](std::optional<A>& kept)
+                     { kept = present() ? std::optional<A>(value) : std::nullopt; });
+    return mine->has_value() ? &**mine : nullptr;
+}
 
 // A request's answer by value, read from state that its owner changes under the audio mutex: a
 // request reads under that mutex; a paint only tries it and, while it is busy, answers what an

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -37,6 +38,7 @@ struct RequestOwner
     RequestValues state{1.0f};
     uint64_t version = 1;
     CThreadAnswers<RequestValues> answers;
+    CThreadAnswers<RequestValues> counted;
     CThreadAnswers<RequestValues> copies;
     CPaintKept<float> firsts;
     CThreadAnswers<CVersionedAnswer<RequestValues>> built;
@@ -53,6 +55,9 @@ const RequestReaderCase kRequestReaders[] = {
     {"Answer",
      [](CSynth& engine, RequestOwner& owner) -> const RequestValues*
      { return owner.answers.Answer(&engine, owner.state); }},
+    {"AnswerOfACountedValue",
+     [](CSynth& engine, RequestOwner& owner) -> const RequestValues*
+     { return owner.counted.Answer(&engine, owner.state, owner.version); }},
     {"Copy",
      [](CSynth& engine, RequestOwner& owner) -> const RequestValues*
      { return owner.copies.Copy(&engine, [&](RequestValues& answer) { answer = owner.state; }); }},
@@ -113,7 +118,7 @@ TEST_P(RequestReaders, APaintAnswersTheEarlierPaintsCopyWhileTheAudioMutexIsBusy
 TEST(RequestAnswers, AnotherThreadsAnswerStaysWholeWhenTheOwnerChangesItsState)
 {
     // The kinds that answer by pointer.
-    for (const RequestReaderCase& kind : std::span(kRequestReaders, 3))
+    for (const RequestReaderCase& kind : std::span(kRequestReaders, 4))
     {
         TestSchematic schematic;
         RequestOwner owner;
@@ -125,6 +130,35 @@ TEST(RequestAnswers, AnotherThreadsAnswerStaysWholeWhenTheOwnerChangesItsState)
         owner.Replace(RequestValues(4096, 3.0f));
         EXPECT_EQ(*answer, RequestValues{1.0f}) << kind.name;
     }
+}
+
+// A reader of a value whose owner counts its changes copies it again only after a change: while
+// the count stays, its answer stays the copy it took, whatever the state holds.
+TEST(RequestAnswers, AnAnswerOfACountedValueIsCopiedAgainOnlyAfterAChange)
+{
+    TestSchematic schematic;
+    RequestOwner owner;
+    const auto paint = [&]
+    {
+        std::lock_guard painting(schematic.synth.m_redrawMutex);
+        return *owner.counted.Answer(&schematic.synth, owner.state, owner.version);
+    };
+    const auto request = [&]
+    {
+        RequestValues answer;
+        std::thread(
+            [&] { answer = *owner.counted.Answer(&schematic.synth, owner.state, owner.version); })
+            .join();
+        return answer;
+    };
+    EXPECT_EQ(paint(), RequestValues{1.0f});
+    EXPECT_EQ(request(), RequestValues{1.0f});
+    // The state as the count does not see it: nothing is copied.
+    owner.state = RequestValues{5.0f};
+    EXPECT_EQ(paint(), RequestValues{1.0f});
+    owner.Replace(RequestValues{6.0f});
+    EXPECT_EQ(paint(), RequestValues{6.0f});
+    EXPECT_EQ(request(), RequestValues{6.0f});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RequestReaders, ::testing::ValuesIn(kRequestReaders),

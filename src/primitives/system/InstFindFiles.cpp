@@ -69,6 +69,7 @@ void CInstFindFiles::TakeNames(StringArray& names)
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_names.swap(names);
+        ++m_version;
     }
     for (int output = 0; output < 3; ++output)
         if (CConnectorOut* connector = GetOutput(output))
@@ -77,7 +78,7 @@ void CInstFindFiles::TakeNames(StringArray& names)
 
 CInst::StringArray* CInstFindFiles::R2L_GetStringArray(int32_t, int)
 {
-    return m_answers.Answer(GetSynth(), m_names);
+    return m_answers.Answer(GetSynth(), m_names, m_version);
 }
 
 int32_t CInstFindFiles::R2L_GetInt(int32_t, int)

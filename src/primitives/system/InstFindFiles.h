@@ -35,6 +35,8 @@ private:
     void TakeNames(StringArray& names);
 
     CThreadAnswers<StringArray> m_answers;
+    // Counts the changes of the names, so that a reader copies them again only after one.
+    uint64_t m_version = 1;
     CPaintKept<int32_t> m_paintedCount;
     CPaintKept<std::string> m_paintedText;
     CGuiThreadHandOver m_handOver;

@@ -94,13 +94,14 @@ void CInstFloatArrayPair<Kind, TypeId>::Replace(FloatArray& first, FloatArray& s
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_first.swap(first);
     m_second.swap(second);
+    ++m_version;
 }
 
 template <FloatArrayPairKind Kind, int16_t TypeId>
 CInst::FloatArray* CInstFloatArrayPair<Kind, TypeId>::R2L_GetFloatArray(int32_t, int index)
 {
-    return index == 1 ? m_secondAnswers.Answer(GetSynth(), m_second)
-                      : m_firstAnswers.Answer(GetSynth(), m_first);
+    return index == 1 ? m_secondAnswers.Answer(GetSynth(), m_second, m_version)
+                      : m_firstAnswers.Answer(GetSynth(), m_first, m_version);
 }
 
 template <FloatArrayPairKind Kind, int16_t TypeId>
@@ -108,6 +109,7 @@ void CInstFloatArrayPair<Kind, TypeId>::Load(platform::Archive& archive, int)
 {
     ReadStoredFloatArray(archive, m_first);
     ReadStoredFloatArray(archive, m_second);
+    ++m_version;
 }
 
 template <FloatArrayPairKind Kind, int16_t TypeId>

@@ -38,6 +38,8 @@ private:
     FloatArray m_first;
     FloatArray m_second;
     // The arrays answered to threads other than the audio thread (RequestLock.h).
+    // Counts the changes of the arrays, so that a reader copies them again only after one.
+    uint64_t m_version = 1;
     CThreadAnswers<FloatArray> m_firstAnswers;
     CThreadAnswers<FloatArray> m_secondAnswers;
 };

@@ -73,6 +73,7 @@ void CInstFloatArrayResample::Resample(int32_t passId)
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_values.swap(values);
+        ++m_version;
     }
     if (source == nullptr || m_length == 0 || refused)
         return;
@@ -138,5 +139,5 @@ void CInstFloatArrayResample::Interpolate(const FloatArray& in, FloatArray& valu
 
 CInst::FloatArray* CInstFloatArrayResample::R2L_GetFloatArray(int32_t, int)
 {
-    return m_answers.Answer(GetSynth(), m_values);
+    return m_answers.Answer(GetSynth(), m_values, m_version);
 }

@@ -34,4 +34,6 @@ private:
     FloatArray m_values;
     // The array answered to threads other than the audio thread (RequestLock.h).
     CThreadAnswers<FloatArray> m_answers;
+    // Counts the changes of the array, so that a reader copies it again only after one.
+    uint64_t m_version = 1;
 };

@@ -53,6 +53,7 @@ void CInstMemMinMax::L2R_TriggerId(int32_t passId, int index)
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_points.swap(points);
         m_pointCount = int32_t(m_points[0].size());
+        ++m_version;
     }
     for (int output = 0; output < 5; ++output)
         TriggerOutput(*this, output, passId);
@@ -66,12 +67,11 @@ void CInstMemMinMax::OnInputUnlinked(int index)
 CInst::FloatArray* CInstMemMinMax::R2L_GetFloatArray(int32_t, int index)
 {
     return index >= 0 && index < 4
-               ? m_answers[size_t(index)].Answer(GetSynth(), m_points[size_t(index)])
+               ? m_answers[size_t(index)].Answer(GetSynth(), m_points[size_t(index)], m_version)
                : nullptr;
 }
 
 int32_t CInstMemMinMax::R2L_GetInt(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 4 ? m_pointCount : 0;
+    return index == 4 ? m_paintedPointCount.Read(GetSynth(), [this] { return m_pointCount; }) : 0;
 }

@@ -25,7 +25,10 @@ private:
     // Left minima, left maxima, right minima, right maxima, and their count: owned by the holder
     // of the audio mutex, built aside by a trigger of any thread and put in place under it.
     std::array<FloatArray, 4> m_points;
-    // The arrays answered to threads other than the audio thread (RequestLock.h).
+    // The arrays answered to threads other than the audio thread (RequestLock.h), copied again
+    // only after the arrays changed, which the version counts.
     std::array<CThreadAnswers<FloatArray>, 4> m_answers;
+    uint64_t m_version = 1;
     int32_t m_pointCount = 0;
+    CPaintKept<int32_t> m_paintedPointCount;
 };

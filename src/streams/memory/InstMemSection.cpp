@@ -92,11 +92,12 @@ void CInstMemToFloatArray::L2R_TriggerId(int32_t passId, int index)
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_values.swap(values);
+        ++m_version;
     }
     TriggerOutput(*this, 0, NewPassId());
 }
 
 CInst::FloatArray* CInstMemToFloatArray::R2L_GetFloatArray(int32_t, int)
 {
-    return m_answers.Answer(GetSynth(), m_values);
+    return m_answers.Answer(GetSynth(), m_values, m_version);
 }
