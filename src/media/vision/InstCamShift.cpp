@@ -64,20 +64,22 @@ void CInstCamShift::L2R_TriggerId(int32_t, int index)
 
 platform::RectF* CInstCamShift::R2L_GetArea(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kCamShiftOutBox && m_tracking ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
+    if (index != kCamShiftOutBox)
+        return nullptr;
+    return OptionalAnswer(GetSynth(), m_boxes, m_box, [this] { return m_tracking; });
 }
 
 float CInstCamShift::R2L_GetFloat(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kCamShiftOutAngle ? m_angle : 0.0f;
+    if (index != kCamShiftOutAngle)
+        return 0.0f;
+    return m_paintedAngle.Read(GetSynth(), [this] { return m_angle; });
 }
 
 bool CInstCamShift::R2L_GetBoolean(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kCamShiftOutTracking && m_tracking;
+    return index == kCamShiftOutTracking &&
+           m_paintedTracking.Read(GetSynth(), [this] { return m_tracking; });
 }
 
 void CInstCamShift::Step()

@@ -58,10 +58,14 @@ private:
     void TriggerResults(int32_t passId);
 
     platform::RectF m_start{0, 0, 0, 0};
+    // What the outputs answer, put in place by the GUI thread's step under the audio mutex; a
+    // paint reads what it took while the mutex was free (RequestLock.h).
     platform::RectF m_box{0, 0, 0, 0};
     float m_angle = 0;
     bool m_tracking = false;
-    CThreadAnswers<platform::RectF> m_boxes;
+    CThreadAnswers<std::optional<platform::RectF>> m_boxes;
+    CPaintKept<float> m_paintedAngle;
+    CPaintKept<bool> m_paintedTracking;
     // Used by the steps alone, outside the passes, one at a time.
     std::shared_ptr<CCamShiftTracker> m_tracker;
     // A step that learns is on its way; the resets so far.

@@ -29,21 +29,21 @@ CInstColorDetect::CInstColorDetect(CInstCustom* parent, platform::PointF positio
 
 platform::RectF* CInstColorDetect::R2L_GetArea(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return m_count > 0 ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
+    return OptionalAnswer(GetSynth(), m_boxes, m_results.box,
+                          [this] { return m_results.count > 0; });
 }
 
 int32_t CInstColorDetect::R2L_GetInt(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
+    const Results results = m_paintedResults.Read(GetSynth(), [this] { return m_results; });
     switch (index)
     {
     case kColourOutCount:
-        return m_count;
+        return results.count;
     case kColourOutCentreX:
-        return m_centreX;
+        return results.centreX;
     case kColourOutCentreY:
-        return m_centreY;
+        return results.centreY;
     default:
         return 0;
     }
@@ -78,9 +78,9 @@ CInstOpenCVProcessor::OutsideStep CInstColorDetect::PrepareOutsideStep(const CVi
         bounds.minimumArea = InputInt(*this, 3, stepPassId);
         if (lower == nullptr || upper == nullptr || lower->size() < 3 || upper->size() < 3)
         {
-            m_count = 0;
-            m_centreX = 0;
-            m_centreY = 0;
+            m_results.count = 0;
+            m_results.centreX = 0;
+            m_results.centreY = 0;
             return {};
         }
         for (int channel = 0; channel < 3; ++channel)
@@ -100,11 +100,11 @@ CInstOpenCVProcessor::OutsideStep CInstColorDetect::PrepareOutsideStep(const CVi
         return [this, regions]
         {
             OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-            m_box = {float(regions.box.x), float(regions.box.y), float(regions.box.width),
-                     float(regions.box.height)};
-            m_count = regions.count;
-            m_centreX = regions.centreX;
-            m_centreY = regions.centreY;
+            m_results = {{float(regions.box.x), float(regions.box.y), float(regions.box.width),
+                          float(regions.box.height)},
+                         regions.count,
+                         regions.centreX,
+                         regions.centreY};
             return true;
         };
     };

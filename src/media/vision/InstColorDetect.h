@@ -10,6 +10,8 @@
 #include "graph/RequestLock.h"
 #include "media/vision/InstOpenCVProcessor.h"
 
+#include <optional>
+
 class CInstColorDetect : public CInstOpenCVProcessor
 {
 public:
@@ -37,12 +39,18 @@ public:
     static ChannelRange RangeOf(int channel, float lower, float upper);
 
 private:
-    // Written by the GUI thread's step and read by requests, both under the audio mutex, so
-    // that the audio thread never reads a box or count the step is writing; each thread but the
-    // audio thread reads a box of its own.
-    platform::RectF m_box{0, 0, 0, 0};
-    CThreadAnswers<platform::RectF> m_boxes;
-    int32_t m_count = 0;
-    int32_t m_centreX = 0;
-    int32_t m_centreY = 0;
+    // What the outputs answer. Written by the GUI thread's step under the audio mutex and read
+    // by requests under it, so that the audio thread never reads a box or count the step is
+    // writing; each thread but the audio thread reads a box of its own, and a paint reads what
+    // it took while the mutex was free (RequestLock.h).
+    struct Results
+    {
+        platform::RectF box{0, 0, 0, 0};
+        int32_t count = 0;
+        int32_t centreX = 0;
+        int32_t centreY = 0;
+    };
+    Results m_results;
+    CThreadAnswers<std::optional<platform::RectF>> m_boxes;
+    CPaintKept<Results> m_paintedResults;
 };

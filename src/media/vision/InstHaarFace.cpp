@@ -50,14 +50,12 @@ void CInstHaarFace::L2R_TriggerId(int32_t, int index)
 
 platform::RectF* CInstHaarFace::R2L_GetArea(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return m_count > 0 ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
+    return OptionalAnswer(GetSynth(), m_boxes, m_box, [this] { return m_count > 0; });
 }
 
 int32_t CInstHaarFace::R2L_GetInt(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 ? m_count : 0;
+    return index == 1 ? m_paintedCount.Read(GetSynth(), [this] { return m_count; }) : 0;
 }
 
 void CInstHaarFace::Detect()

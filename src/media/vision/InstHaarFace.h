@@ -64,9 +64,12 @@ private:
     static DetectResult RunDetection(DetectRequest& request);
     void TakeDetection(const DetectResult& result);
 
+    // What the outputs answer, put in place by the GUI thread's step under the audio mutex; a
+    // paint reads what it took while the mutex was free (RequestLock.h).
     platform::RectF m_box{0, 0, 0, 0};
     int32_t m_count = 0;
-    CThreadAnswers<platform::RectF> m_boxes;
+    CThreadAnswers<std::optional<platform::RectF>> m_boxes;
+    CPaintKept<int32_t> m_paintedCount;
     Detection m_detection;
     bool m_hasCascade = false;
     // Reached by the detections alone, which may run on the GUI thread outside the passes.

@@ -44,16 +44,17 @@ CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF posit
 
 bool CInstMotionDetect::R2L_GetBoolean(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == kMotionOutMotionFound && m_motionFound;
+    return index == kMotionOutMotionFound &&
+           m_paintedMotionFound.Read(GetSynth(), [this] { return m_motionFound; });
 }
 
 CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
 {
     if (index < kMotionOutCentresX || index > kMotionOutAngles)
         return nullptr;
-    CRequestLock lock(GetSynth());
-    return &(**m_answers.Answer(GetSynth(), m_lists))[size_t(index - kMotionOutCentresX)];
+    // None for a paint that has not yet found the mutex free.
+    const std::shared_ptr<Lists>& lists = *m_answers.Answer(GetSynth(), m_lists);
+    return lists != nullptr ? &(*lists)[size_t(index - kMotionOutCentresX)] : nullptr;
 }
 
 CInstOpenCVProcessor::OutsideStep CInstMotionDetect::PrepareOutsideStep(const CVisionImage&,

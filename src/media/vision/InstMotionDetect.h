@@ -44,4 +44,6 @@ private:
     std::shared_ptr<Lists> m_lists = std::make_shared<Lists>();
     CThreadAnswers<std::shared_ptr<Lists>> m_answers;
     bool m_motionFound = false;
+    // What a paint read while the mutex was free.
+    CPaintKept<bool> m_paintedMotionFound;
 };

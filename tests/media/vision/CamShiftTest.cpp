@@ -1,6 +1,7 @@
 #include "VisionBench.h"
 
 #include "media/vision/InstCamShift.h"
+#include "support/PaintReads.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -54,6 +55,15 @@ protected:
 
     CInstCamShift* tracker = nullptr;
 };
+
+// A box as text; "none" without one.
+std::string BoxText(const platform::RectF* box)
+{
+    if (box == nullptr)
+        return "none";
+    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
+           std::to_string(box->Width) + "," + std::to_string(box->Height);
+}
 
 } // namespace
 
@@ -179,4 +189,19 @@ TEST_F(CamShift, AnotherThreadKeepsTheBoxItWasAnsweredWhileTheGuiThreadStepsOn)
     EXPECT_EQ(read->X, answered.X);
     EXPECT_EQ(read->Y, answered.Y);
     EXPECT_NE(Box()->X, answered.X);
+}
+
+TEST_F(CamShift, APaintKeepsItsCopyOfTheResultsWhileTheAudioMutexIsBusy)
+{
+    SetFrame(20, 30);
+    Feed(tracker, kTrackStart, A(20, 30, 30, 30));
+    Trigger(kTrackStep);
+    StepToObjectAt(40, 40);
+    ASSERT_TRUE(Tracking());
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this] {
+                              return std::to_string(Tracking()) + " " + std::to_string(Angle()) +
+                                     " " + BoxText(Box());
+                          },
+                          [this] { Trigger(kTrackReset); }});
 }

@@ -1,6 +1,7 @@
 #include "VisionBench.h"
 
 #include "media/vision/InstColorDetect.h"
+#include "support/PaintReads.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -38,6 +39,15 @@ cv::Vec3b BgrOfHue(int hue)
     cv::Mat hsv(1, 1, CV_8UC3, cv::Scalar(hue, 255, 255)), bgr;
     cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
     return bgr.at<cv::Vec3b>(0, 0);
+}
+
+// A box as text; "none" without one.
+std::string BoxText(const platform::RectF* box)
+{
+    if (box == nullptr)
+        return "none";
+    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
+           std::to_string(box->Width) + "," + std::to_string(box->Height);
 }
 
 } // namespace
@@ -176,4 +186,24 @@ TEST_F(ColorDetect, AnotherThreadKeepsTheBoxItWasAnsweredWhileTheGuiThreadStepsO
     EXPECT_EQ(read->X, 20);
     EXPECT_EQ(read->Y, 10);
     EXPECT_EQ(detect->R2L_GetArea(detect->NewPassId(), 1)->X, 40);
+}
+
+TEST_F(ColorDetect, APaintKeepsItsCopyOfTheResultsWhileTheAudioMutexIsBusy)
+{
+    FillRect(*frames->bitmap, 20, 10, 30, 20, kRed);
+    Step(detect);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this]
+                          {
+                              return std::to_string(Int(2)) + " " + std::to_string(Int(3)) + " " +
+                                     std::to_string(Int(4)) + " " +
+                                     BoxText(detect->R2L_GetArea(detect->NewPassId(), 1));
+                          },
+                          [this]
+                          {
+                              frames->bitmap = SolidBitmap(80, 60, kBlack);
+                              FillRect(*frames->bitmap, 40, 30, 30, 20, kRed);
+                              FillRect(*frames->bitmap, 5, 5, 12, 12, kRed);
+                              Step(detect);
+                          }});
 }

@@ -1,6 +1,7 @@
 #include "VisionBench.h"
 
 #include "media/vision/InstHaarFace.h"
+#include "support/PaintReads.h"
 #include "support/TempFolder.h"
 
 #include <opencv2/imgproc.hpp>
@@ -66,6 +67,15 @@ protected:
     ValueSource* biggest = nullptr;
     ValueSource* rough = nullptr;
 };
+
+// A box as text; "none" without one.
+std::string BoxText(const platform::RectF* box)
+{
+    if (box == nullptr)
+        return "none";
+    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
+           std::to_string(box->Width) + "," + std::to_string(box->Height);
+}
 
 } // namespace
 
@@ -153,4 +163,20 @@ TEST_F(HaarFace, NoFrameTriggersNothing)
     frames->image.release();
     EXPECT_TRUE(Step(haar).empty());
     EXPECT_TRUE(Step(haar).size() == 0);
+}
+
+TEST_F(HaarFace, APaintKeepsItsCopyOfTheResultsWhileTheAudioMutexIsBusy)
+{
+    Step(haar);
+    ASSERT_GT(Count(), 0);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this] {
+                              return std::to_string(Count()) + " " +
+                                     BoxText(haar->R2L_GetArea(haar->NewPassId(), 0));
+                          },
+                          [this]
+                          {
+                              frames->image = cv::Mat(240, 320, CV_8UC3, cv::Scalar(60, 60, 60));
+                              Step(haar);
+                          }});
 }

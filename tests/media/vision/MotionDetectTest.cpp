@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "media/vision/InstMotionDetect.h"
+#include "support/PaintReads.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -176,4 +177,25 @@ TEST_F(MotionDetect, TheAudioThreadReadsTheListsOfOneStepWhileTheGuiThreadStepsO
     stepping = false;
     audio.join();
     EXPECT_EQ(blocksReadingTwoSteps, 0);
+}
+
+TEST_F(MotionDetect, APaintKeepsItsCopyOfTheResultsWhileTheAudioMutexIsBusy)
+{
+    for (int frame = 0; frame < 3; ++frame)
+        StepWithSquare(60, 40);
+    ASSERT_FALSE(Found());
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this]
+                          {
+                              const CInst::FloatArray* centres =
+                                  motion->R2L_GetFloatArray(motion->NewPassId(), 2);
+                              return std::to_string(Found()) + " " + ArrayText(centres);
+                          },
+                          [this]
+                          {
+                              // A square that moves until the motion shows.
+                              for (int frame = 0, x = 10; frame < 12 && !Found(); ++frame, x += 6)
+                                  StepWithSquare(x, 40);
+                              ASSERT_TRUE(Found());
+                          }});
 }
