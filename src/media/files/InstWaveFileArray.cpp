@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
-#include "graph/RequestLock.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
 #include "primitives/system/ParsePath.h"
@@ -280,21 +279,21 @@ void CInstWaveFileArray::ChangeMode(int32_t passId)
 
 CInst::MemArray* CInstWaveFileArray::R2L_GetMemArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 0 ? &m_blocks : nullptr;
+    if (index != 0)
+        return nullptr;
+    return ThreadMemArrayAnswer(GetSynth(), m_waveAnswers, [this] { return &m_blocks; });
 }
 
 CInst::IntArray* CInstWaveFileArray::R2L_GetIntArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
     if (index == 1)
-        return &m_rates;
+        return m_rateAnswers.Answer(GetSynth(), m_rates);
     if (index == 2)
-        return &m_frames;
+        return m_frameAnswers.Answer(GetSynth(), m_frames);
     return nullptr;
 }
 
 int32_t CInstWaveFileArray::R2L_GetInt(int32_t, int index)
 {
-    return index == 3 ? m_mode : 0;
+    return index == 3 ? m_paintedMode.Read(GetSynth(), [this] { return m_mode; }) : 0;
 }

@@ -9,10 +9,13 @@
 //
 // The audio thread reads the slots while a trigger of another thread (a file load, a timer)
 // changes them: the slots change under the audio mutex, files are read and converted before
-// it is taken, and the requests answer under it.
+// it is taken, and the requests answer under it; a thread that does not hold it is answered
+// copies of its own (MemAnswers.h, RequestLock.h).
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "graph/MemBlock.h"
+#include "graph/RequestLock.h"
 #include "graph/SampleBuffer.h"
 
 #include <memory>
@@ -54,4 +57,9 @@ private:
     IntArray m_rates;
     IntArray m_frames;
     int32_t m_mode = 2; // channels of every slot
+    // The answers of the threads that read without the audio mutex.
+    CThreadAnswers<CMemBlocksCopy> m_waveAnswers;
+    CThreadAnswers<IntArray> m_rateAnswers;
+    CThreadAnswers<IntArray> m_frameAnswers;
+    CPaintKept<int32_t> m_paintedMode;
 };

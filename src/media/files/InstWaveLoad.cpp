@@ -135,7 +135,8 @@ void CInstWaveLoad::Clear(int32_t passId)
 
 CMemBlock* CInstWaveLoad::R2L_GetMem(int32_t, int index)
 {
-    return index == 0 ? m_block.get() : nullptr;
+    return index == 0 ? ThreadMemAnswer(GetSynth(), m_memAnswers, [this] { return m_block.get(); })
+                      : nullptr;
 }
 
 int32_t CInstWaveLoad::R2L_GetInt(int32_t, int index)

@@ -13,6 +13,7 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "graph/MemBlock.h"
 #include "graph/RequestLock.h"
 #include "graph/SampleBuffer.h"
@@ -77,6 +78,8 @@ private:
     uint32_t m_sampleCount = 0;
     SampleBuffer m_samples;
     std::unique_ptr<CMemBlock> m_block;
+    // The answers of the threads that do not hold the audio mutex (MemAnswers.h).
+    CThreadAnswers<CMemBlocksCopy> m_memAnswers;
     int32_t m_status = kWaveEmpty;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<WaveRequest, WaveRead> m_read;

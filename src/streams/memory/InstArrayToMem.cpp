@@ -52,7 +52,7 @@ void CInstArrayToMem<Kind, TypeId>::L2R_TriggerId(int32_t passId, int)
 template <ArrayToMemKind Kind, int16_t TypeId>
 CMemBlock* CInstArrayToMem<Kind, TypeId>::R2L_GetMem(int32_t, int)
 {
-    return m_wave.Get();
+    return ThreadMemAnswer(GetSynth(), m_memAnswers, [this] { return m_wave.Get(); });
 }
 
 template class CInstArrayToMem<ArrayToMemKind::kFloatToFloat, 457>;

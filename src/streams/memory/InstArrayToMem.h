@@ -6,6 +6,7 @@
 // Input: 0 FloatArray or IntArray. Output: 0 Mem.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "streams/memory/OwnedWave.h"
 
 enum class ArrayToMemKind
@@ -28,6 +29,8 @@ public:
 
 private:
     OwnedWave m_wave;
+    // The answers of the threads that do not hold the audio mutex (MemAnswers.h).
+    CThreadAnswers<CMemBlocksCopy> m_memAnswers;
 };
 
 using CInstFloatArrayToFloatMem = CInstArrayToMem<ArrayToMemKind::kFloatToFloat, 457>;

@@ -93,5 +93,5 @@ void CInstCreateWaveTable::Build(int32_t passId)
 
 CMemBlock* CInstCreateWaveTable::R2L_GetMem(int32_t, int)
 {
-    return m_wave.Get();
+    return ThreadMemAnswer(GetSynth(), m_memAnswers, [this] { return m_wave.Get(); });
 }

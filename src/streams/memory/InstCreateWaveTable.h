@@ -7,6 +7,7 @@
 // Outputs: 0 Mem table, 1 Trigger.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "streams/memory/OwnedWave.h"
 
 class CInstCreateWaveTable : public CInst
@@ -27,4 +28,6 @@ private:
     void Build(int32_t passId);
 
     OwnedWave m_wave;
+    // The answers of the threads that do not hold the audio mutex (MemAnswers.h).
+    CThreadAnswers<CMemBlocksCopy> m_memAnswers;
 };

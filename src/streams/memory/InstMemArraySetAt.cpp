@@ -215,25 +215,26 @@ void CInstMemArraySetAt::ChangeChannels(int32_t passId)
 
 CInst::MemArray* CInstMemArraySetAt::R2L_GetMemArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return &m_waves;
+    return ThreadMemArrayAnswer(GetSynth(), m_waveAnswers, [this] { return &m_waves; });
 }
 
 CInst::IntArray* CInstMemArraySetAt::R2L_GetIntArray(int32_t, int index)
 {
-    CRequestLock lock(GetSynth());
-    return index == 1 ? &m_samples : nullptr;
+    return index == 1 ? m_sampleAnswers.Answer(GetSynth(), m_samples) : nullptr;
 }
 
 int32_t CInstMemArraySetAt::R2L_GetInt(int32_t, int index)
 {
-    return index == 2 ? Channels() : 0;
+    return index == 2 ? m_paintedChannels.Read(GetSynth(), [this] { return m_channels; }) : 0;
 }
 
 std::string CInstMemArraySetAt::R2L_GetString(int32_t, int)
 {
-    // Written from the waves under the mutex their triggers change them under.
-    CRequestLock lock(GetSynth());
+    return m_paintedText.Read(GetSynth(), [this] { return Text(); });
+}
+
+std::string CInstMemArraySetAt::Text() const
+{
     if (m_waves.empty())
         return "Empty wave array";
     std::string text = FormatString("%d Waves\r\n", int(m_waves.size()));

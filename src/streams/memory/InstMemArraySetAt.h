@@ -6,6 +6,8 @@
 // set, 6 Boolean mono. Outputs: 0 MemArray waves, 1 IntArray samples per wave, 2 Int channels.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
+#include "graph/RequestLock.h"
 #include "streams/memory/OwnedWave.h"
 
 #include <vector>
@@ -38,11 +40,18 @@ private:
     // Puts the wave in the slot and hands back what it held.
     OwnedWave Swap(size_t slot, OwnedWave wave);
     static void Release(std::vector<OwnedWave>& waves);
+    // The array as text; the caller holds the audio mutex.
+    std::string Text() const;
 
     // Owned by the holder of the audio mutex: a trigger of any thread converts a wave outside
-    // and puts it in place under the mutex, and requests answer under it.
+    // and puts it in place under the mutex, and requests answer under it; a thread that does
+    // not hold it is answered copies of its own (MemAnswers.h, RequestLock.h).
     std::vector<OwnedWave> m_slots;
     MemArray m_waves; // the blocks of the slots, as the output gives them
     IntArray m_samples;
     int32_t m_channels = 2;
+    CThreadAnswers<CMemBlocksCopy> m_waveAnswers;
+    CThreadAnswers<IntArray> m_sampleAnswers;
+    CPaintKept<int32_t> m_paintedChannels;
+    CPaintKept<std::string> m_paintedText;
 };

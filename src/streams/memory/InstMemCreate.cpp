@@ -62,7 +62,7 @@ void CInstMemCreate::L2R_TriggerId(int32_t passId, int index)
 
 CMemBlock* CInstMemCreate::R2L_GetMem(int32_t, int)
 {
-    return m_wave.Get();
+    return ThreadMemAnswer(GetSynth(), m_memAnswers, [this] { return m_wave.Get(); });
 }
 
 void CInstMemCreate::UpdateOutputs()

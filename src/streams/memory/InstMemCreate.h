@@ -6,6 +6,7 @@
 // Output: 0 Mem.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "streams/memory/OwnedWave.h"
 
 class CInstMemCreate : public CInst
@@ -25,4 +26,6 @@ private:
     void Replace(OwnedWave next, int32_t passId);
 
     OwnedWave m_wave;
+    // The answers of the threads that do not hold the audio mutex (MemAnswers.h).
+    CThreadAnswers<CMemBlocksCopy> m_memAnswers;
 };

@@ -67,7 +67,7 @@ void CInstMemSection::L2R_TriggerId(int32_t passId, int index)
 
 CMemBlock* CInstMemSection::R2L_GetMem(int32_t, int)
 {
-    return m_wave.Get();
+    return ThreadMemAnswer(GetSynth(), m_memAnswers, [this] { return m_wave.Get(); });
 }
 
 CInstMemToFloatArray::CInstMemToFloatArray(CInstCustom* parent, platform::PointF position)

@@ -10,6 +10,7 @@
 // value another thread's trigger is replacing; the float array is answered under it too.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "graph/RequestLock.h"
 #include "streams/memory/OwnedWave.h"
 
@@ -25,6 +26,8 @@ public:
 
 private:
     OwnedWave m_wave;
+    // The answers of the threads that do not hold the audio mutex (MemAnswers.h).
+    CThreadAnswers<CMemBlocksCopy> m_memAnswers;
 };
 
 class CInstMemToFloatArray : public CInst

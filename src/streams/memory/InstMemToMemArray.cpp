@@ -3,7 +3,6 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
-#include "graph/RequestLock.h"
 
 CInstMemToMemArray::CInstMemToMemArray(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -88,8 +87,7 @@ void CInstMemToMemArray::OnMemBlockDeleted(CMemBlock* block)
 
 CInst::MemArray* CInstMemToMemArray::R2L_GetMemArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return m_views.Get();
+    return ThreadMemArrayAnswer(GetSynth(), m_viewAnswers, [this] { return m_views.Get(); });
 }
 
 CInstMemArrayGetAt::CInstMemArrayGetAt(CInstCustom* parent, platform::PointF position)
@@ -126,7 +124,7 @@ void CInstMemArrayGetAt::L2R_TriggerId(int32_t passId, int index)
 
 CMemBlock* CInstMemArrayGetAt::R2L_GetMem(int32_t, int)
 {
-    return m_selected;
+    return ThreadMemAnswer(GetSynth(), m_selectedAnswers, [this] { return m_selected; });
 }
 
 void CInstMemArrayGetAt::OnMemBlockDeleted(CMemBlock* block)

@@ -6,7 +6,9 @@
 // Inputs: 0 Mem, 1 Int samples per wave. Output: 0 MemArray.
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "graph/MemBlock.h"
+#include "graph/RequestLock.h"
 #include "streams/memory/MemViews.h"
 
 class CInstMemToMemArray : public CInst, public IMemDependent
@@ -30,9 +32,11 @@ private:
     void LeaveSource();
 
     // Owned by the holder of the audio mutex: a rebuild on any thread makes the views aside and
-    // puts them and the source in place under it, and requests answer under it.
+    // puts them and the source in place under it, and requests answer under it; a thread that
+    // does not hold it is answered copies of its own (MemAnswers.h).
     CMemViews m_views;
     CMemBlock* m_source = nullptr;
+    CThreadAnswers<CMemBlocksCopy> m_viewAnswers;
 };
 
 // The holder of one selected wave of a MemArray.
@@ -50,5 +54,7 @@ public:
     void OnMemBlockDeleted(CMemBlock* block) override;
 
 private:
+    // Owned by the holder of the audio mutex, as the blocks it selects from.
     CMemBlock* m_selected = nullptr;
+    CThreadAnswers<CMemBlocksCopy> m_selectedAnswers;
 };

@@ -4,7 +4,6 @@
 #include "engine/Helpers.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
-#include "graph/RequestLock.h"
 #include "platform/Log.h"
 #include "platform/Numbers.h"
 #include "primitives/system/ComplexFFT.h"
@@ -228,13 +227,16 @@ void CInstMemToMipmap::OnMemBlockDeleted(CMemBlock* block)
 
 CInst::MemArray* CInstMemToMipmap::R2L_GetMemArray(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
-    return m_views.Get();
+    return ThreadMemArrayAnswer(GetSynth(), m_viewAnswers, [this] { return m_views.Get(); });
 }
 
 std::string CInstMemToMipmap::R2L_GetString(int32_t, int)
 {
-    CRequestLock lock(GetSynth());
+    return m_paintedText.Read(GetSynth(), [this] { return Text(); });
+}
+
+std::string CInstMemToMipmap::Text()
+{
     CInst::MemArray* views = m_views.Get();
     std::string text = FormatString("n waves=%d\r\n", views != nullptr ? int(views->size()) : 0);
     text += "index\tsize in bytes\r\n";

@@ -9,7 +9,9 @@
 // (always 0).
 
 #include "graph/Inst.h"
+#include "graph/MemAnswers.h"
 #include "graph/MemBlock.h"
+#include "graph/RequestLock.h"
 #include "graph/SampleBuffer.h"
 #include "streams/memory/MemViews.h"
 
@@ -41,11 +43,16 @@ private:
     void LeaveSource();
     void ReleasePrevious();
     void ReleaseAll();
+    // The views as text; the caller holds the audio mutex.
+    std::string Text();
 
     // Owned by the holder of the audio mutex: a build on any thread makes the levels aside and
-    // puts them in place under it; requests answer under it.
+    // puts them in place under it; requests answer under it, and a thread that does not hold
+    // it is answered copies of its own (MemAnswers.h, RequestLock.h).
     CMemViews m_views;
     SampleBuffer m_buffer;
     SampleBuffer m_previousBuffer;
     CMemBlock* m_source = nullptr;
+    CThreadAnswers<CMemBlocksCopy> m_viewAnswers;
+    CPaintKept<std::string> m_paintedText;
 };

@@ -4,8 +4,10 @@
 #include "MediaFixture.h"
 #include "WavBytes.h"
 #include "media/files/InstWaveFileArray.h"
+#include "support/PaintReads.h"
 
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -298,4 +300,52 @@ TEST_F(WaveFileArrayTest, SlotCountsAreBounded)
         else
             EXPECT_THROW(LoadData(copy, bytes, 200), platform::ArchiveException);
     }
+}
+
+TEST_F(WaveFileArrayTest, AnotherThreadKeepsTheWavesItWasAnsweredWhileTheOwnerClearsThem)
+{
+    SetSlots(2);
+    LoadSlot(1, WriteFloatWav("w.wav", 2, {0.5f, -0.5f, 0.25f, -0.25f}, 22050));
+    // A thread that does not hold the audio mutex (a host's or a script's) reads the slots.
+    CInst::MemArray* waves = nullptr;
+    CInst::IntArray* rates = nullptr;
+    std::thread(
+        [&]
+        {
+            waves = component->R2L_GetMemArray(component->NewPassId(), 0);
+            rates = component->R2L_GetIntArray(component->NewPassId(), 1);
+        })
+        .join();
+    Trigger(7);
+    SetSlots(0);
+    ASSERT_NE(waves, nullptr);
+    ASSERT_EQ(waves->size(), 2u);
+    EXPECT_EQ((*waves)[0], nullptr);
+    EXPECT_EQ(BlockSamples((*waves)[1]), (std::vector<float>{0.5f, -0.5f, 0.25f, -0.25f}));
+    ASSERT_NE(rates, nullptr);
+    EXPECT_EQ(*rates, (CInst::IntArray{0, 22050}));
+}
+
+TEST_F(WaveFileArrayTest, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    SetSlots(1);
+    LoadSlot(0, WriteFloatWav("w.wav", 2, {0.5f, -0.5f}));
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth,
+        {[this]
+         {
+             CInst::MemArray* waves = component->R2L_GetMemArray(component->NewPassId(), 0);
+             std::string text = ArrayText(component->R2L_GetIntArray(component->NewPassId(), 2)) +
+                                std::to_string(Mode());
+             if (waves != nullptr)
+                 for (const CMemBlock* wave : *waves)
+                     for (float sample : BlockSamples(wave))
+                         text += " " + std::to_string(sample);
+             return text;
+         },
+         [this]
+         {
+             mono->boolValue = true;
+             Trigger(6);
+         }});
 }

@@ -4,6 +4,9 @@
 #include "MemoryFixture.h"
 #include "streams/memory/InstMemArraySetAt.h"
 #include "streams/memory/InstMemToMemArray.h"
+#include "support/PaintReads.h"
+
+#include <thread>
 
 namespace
 {
@@ -332,4 +335,74 @@ TEST_F(MemSplitTest, ADestroyedPickerIsNotCalled)
     delete lonePicker;
     EXPECT_TRUE(block->GetDependants().empty());
     block.reset();
+}
+
+TEST_F(MemArraySetAtTest, AnotherThreadKeepsTheWavesItWasAnsweredWhileTheOwnerFreesThem)
+{
+    TestWave first({1, 2, 3, 4}, 1);
+    TestWave second({5, 6}, 1);
+    SetMono(true);
+    Resize(2);
+    Set(1, &first.block);
+    // A thread that does not hold the audio mutex (a host's or a script's) reads the array.
+    CInst::MemArray* read = nullptr;
+    std::thread([&] { read = component->R2L_GetMemArray(component->NewPassId(), 0); }).join();
+    // The owner replaces the wave, then frees every slot.
+    Set(1, &second.block);
+    Resize(0);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0], nullptr);
+    EXPECT_EQ(BlockSamples((*read)[1]), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ((*read)[1]->GetChannelLayout(), 1);
+}
+
+TEST_F(MemArraySetAtTest, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    TestWave monoWave({1, 2, 3, 4}, 1);
+    Resize(1);
+    Set(0, &monoWave.block);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth,
+        {[this]
+         {
+             CInst::MemArray* waves = component->R2L_GetMemArray(component->NewPassId(), 0);
+             std::string text = component->R2L_GetString(component->NewPassId(), 0) +
+                                ArrayText(component->R2L_GetIntArray(component->NewPassId(), 1)) +
+                                std::to_string(component->R2L_GetInt(component->NewPassId(), 2));
+             if (waves != nullptr)
+                 for (const CMemBlock* wave : *waves)
+                     for (float sample : BlockSamples(wave))
+                         text += " " + std::to_string(sample);
+             return text;
+         },
+         [this] { SetMono(true); }});
+}
+
+TEST_F(MemSplitTest, AnotherThreadKeepsTheViewsItWasAnsweredWhenTheSourceGoes)
+{
+    auto data = std::make_unique<std::vector<float>>(std::vector<float>{1, 2, 3, 4, 5, 6});
+    auto block = std::make_unique<CMemBlock>(data->data(), 24, 1);
+    source->block = block.get();
+    perWave->intValue = 2;
+    Trigger(splitter, 0);
+    index->intValue = 1;
+    Trigger(picker, 2);
+    CInst::MemArray* views = nullptr;
+    CMemBlock* picked = nullptr;
+    std::thread(
+        [&]
+        {
+            views = splitter->R2L_GetMemArray(splitter->NewPassId(), 0);
+            picked = picker->R2L_GetMem(picker->NewPassId(), 0);
+        })
+        .join();
+    // The source goes, and its memory with it.
+    block.reset();
+    data.reset();
+    source->block = nullptr;
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(views->size(), 3u);
+    EXPECT_EQ(BlockSamples((*views)[2]), (std::vector<float>{5, 6}));
+    EXPECT_EQ(BlockSamples(picked), (std::vector<float>{3, 4}));
 }

@@ -123,6 +123,22 @@ TEST_F(MemCreateTest, ADamagedStreamFailsBeforeAllocating)
         EXPECT_ANY_THROW(LoadData(component, bytes, 106));
 }
 
+TEST_F(MemCreateTest, AnotherThreadKeepsTheBlockItWasAnsweredWhileTheOwnerFreesIt)
+{
+    Create(8);
+    {
+        AudioEngineGuard owner;
+        static_cast<uint8_t*>(Block()->GetData())[5] = 0x42;
+    }
+    // A thread that does not hold the audio mutex reads the block; the owner frees it.
+    CMemBlock* read = nullptr;
+    std::thread([&] { read = component->R2L_GetMem(component->NewPassId(), 0); }).join();
+    Trigger(component, 2);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetSize(), 8u);
+    EXPECT_EQ(Bytes(read)[5], 0x42);
+}
+
 namespace
 {
 

@@ -6,9 +6,11 @@
 #include "streams/memory/InstMemToMipmap.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/CapturedLog.h"
+#include "support/PaintReads.h"
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -212,6 +214,36 @@ TEST_F(MipmapTest, TextListsTheViews)
     Trigger(component, 0);
     EXPECT_EQ(component->R2L_GetString(0, 0), "n waves=2\r\nindex\tsize in bytes\r\n"
                                               "0\t\t1024\t\r\n1\t\t1024\t\r\n");
+}
+
+TEST_F(MipmapTest, AnotherThreadKeepsTheViewsItWasAnsweredWhileTheOwnerBuildsAgain)
+{
+    MakeTable(64, 2);
+    order->intValue = 0;
+    Trigger(component, 0);
+    // A thread that does not hold the audio mutex reads the views; the owner builds from another
+    // table, freeing the levels it answered before.
+    CInst::MemArray* views = nullptr;
+    std::thread([&] { views = component->R2L_GetMemArray(component->NewPassId(), 0); }).join();
+    const std::vector<float> before(data.begin() + 64, data.begin() + 128);
+    MakeTable(64, 1);
+    Trigger(component, 0);
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(views->size(), size_t(CInstMemToMipmap::LevelCount(64, 1)) * 2u);
+    EXPECT_EQ(BlockSamples((*views)[1]), before);
+}
+
+TEST_F(MipmapTest, APaintKeepsItsCopyOfTheTextWhileTheAudioMutexIsBusy)
+{
+    MakeTable(256, 1);
+    Trigger(component, 0);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[this] { return component->R2L_GetString(component->NewPassId(), 0); },
+                          [this]
+                          {
+                              MakeTable(256, 2);
+                              Trigger(component, 0);
+                          }});
 }
 
 namespace
