@@ -1,5 +1,6 @@
 #include "primitives/gui/InstBitmapArray.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -27,40 +28,41 @@ CInstBitmapArrayBase::CInstBitmapArrayBase(int16_t typeId, CInstCustom* parent,
 {
 }
 
-CInstBitmapArrayBase::~CInstBitmapArrayBase()
-{
-    Clear();
-}
-
-void CInstBitmapArrayBase::Clear()
-{
-    for (platform::Bitmap* entry : m_array)
-        delete entry;
-    m_array.clear();
-}
+CInstBitmapArrayBase::~CInstBitmapArrayBase() = default;
 
 void CInstBitmapArrayBase::Load(platform::Archive& archive, int)
 {
-    Clear();
+    Entries loaded;
     const int32_t count = archive.Get<int32_t>();
-    if (count <= 0)
-        return;
-    // Every entry takes at least its flag byte.
-    archive.CheckCount(uint64_t(count));
-    m_array.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
+    if (count > 0)
     {
-        std::unique_ptr<platform::Bitmap> entry;
-        if (archive.Get<uint8_t>() != 0)
-            entry = ArchiveReadImage(archive);
-        m_array.push_back(entry.release());
+        // Every entry takes at least its flag byte.
+        archive.CheckCount(uint64_t(count));
+        loaded.bitmaps.reserve(size_t(count));
+        loaded.array.reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            std::shared_ptr<platform::Bitmap> entry;
+            if (archive.Get<uint8_t>() != 0)
+                entry = ArchiveReadImage(archive);
+            loaded.array.push_back(entry.get());
+            loaded.bitmaps.push_back(std::move(entry));
+        }
     }
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    std::swap(m_entries, loaded);
 }
 
 void CInstBitmapArrayBase::Save(platform::Archive& archive)
 {
-    archive << int32_t(m_array.size());
-    for (const platform::Bitmap* entry : m_array)
+    // Triggers of any thread change the entries under the audio mutex; they are encoded after it.
+    std::vector<std::shared_ptr<platform::Bitmap>> entries;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        entries = m_entries.bitmaps;
+    }
+    archive << int32_t(entries.size());
+    for (const std::shared_ptr<platform::Bitmap>& entry : entries)
     {
         const std::string format = InputString(*this, kFormatInput, NewPassId());
         if (entry == nullptr || format == kNoBitmapFormat)
@@ -69,38 +71,47 @@ void CInstBitmapArrayBase::Save(platform::Archive& archive)
             continue;
         }
         archive << uint8_t{1};
-        ArchiveWriteImage(archive, entry, BitmapMimeType(format));
+        ArchiveWriteImage(archive, entry.get(), BitmapMimeType(format));
     }
 }
 
 CInst::BitmapArray* CInstBitmapArrayBase::R2L_GetBitmapArray(int32_t, int index)
 {
-    return index == 0 ? &m_array : nullptr;
+    return index == 0 ? &m_answers.Answer(GetSynth(), m_entries)->array : nullptr;
 }
 
 void CInstBitmapArrayBase::L2R_TriggerId(int32_t, int index)
 {
     if (index == kClearInput)
     {
-        Clear();
+        // What leaves the array is freed after the audio mutex, unless a reader still holds it.
+        Entries removed;
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        std::swap(m_entries, removed);
         return;
     }
     if (index != kSetInput)
         return;
     const int32_t at = InputInt(*this, kIndexInput, NewPassId());
-    std::unique_ptr<platform::Bitmap> entry;
+    std::unique_ptr<platform::Bitmap> made;
     // A negative index, or one past what an array is allowed to grow to, sets nothing.
-    if (at >= 0 && at <= kMaxIndex && MakeEntry(entry))
-        SetEntry(at, std::move(entry));
+    if (at >= 0 && at <= kMaxIndex && MakeEntry(made))
+        SetEntry(at, std::move(made));
     TriggerOutputs();
 }
 
-void CInstBitmapArrayBase::SetEntry(int32_t at, std::unique_ptr<platform::Bitmap> entry)
+void CInstBitmapArrayBase::SetEntry(int32_t at, std::unique_ptr<platform::Bitmap> made)
 {
-    if (size_t(at) >= m_array.size())
-        m_array.resize(size_t(at) + 1, nullptr);
-    delete m_array[size_t(at)];
-    m_array[size_t(at)] = entry.release();
+    // The entry replaced is freed after the audio mutex, unless a reader still holds it.
+    std::shared_ptr<platform::Bitmap> entry(std::move(made));
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    if (size_t(at) >= m_entries.array.size())
+    {
+        m_entries.bitmaps.resize(size_t(at) + 1);
+        m_entries.array.resize(size_t(at) + 1, nullptr);
+    }
+    m_entries.array[size_t(at)] = entry.get();
+    std::swap(m_entries.bitmaps[size_t(at)], entry);
 }
 
 void CInstBitmapArrayBase::TriggerOutputs()

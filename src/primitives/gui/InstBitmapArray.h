@@ -6,6 +6,7 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "primitives/gui/InstOwnedBitmap.h"
 
 #include <map>
@@ -45,9 +46,20 @@ protected:
     void TriggerOutputs();
 
 private:
-    void Clear();
+    // The entries, shared with the readers that were answered them, and the array the output
+    // gives; an entry is never drawn over, only replaced.
+    struct Entries
+    {
+        std::vector<std::shared_ptr<platform::Bitmap>> bitmaps;
+        BitmapArray array;
+    };
 
-    BitmapArray m_array;
+    // Owned by the holder of the audio mutex: a trigger makes an entry outside and puts it in
+    // place under the mutex, and a save copies the entries under it. The audio thread reads
+    // them as they are; any other thread is answered a copy of its own, whose entries stay
+    // alive for it until it asks again (a paint's taken while the mutex is free).
+    Entries m_entries;
+    CThreadAnswers<Entries> m_answers;
 };
 
 class CInstBitmapArrayFromFile : public CInstBitmapArrayBase

@@ -1,7 +1,9 @@
 #include "primitives/gui/InstBitmapCreate.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "primitives/gui/BitmapFiles.h"
@@ -78,26 +80,51 @@ platform::RectF* CInstBitmapCreate::R2L_GetViewArea(int32_t, int index)
     const float scale = InputFloat(*this, 2, NewPassId());
     if (!(width > 0 && height > 0 && scale > 0))
         return nullptr;
-    m_viewArea = {0, 0, width / scale, height / scale};
-    return &m_viewArea;
+    platform::RectF area{0, 0, width / scale, height / scale};
+    return m_viewAreas.Keep(GetSynth(), area);
 }
 
 void CInstBitmapCreate::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index == 3)
+    if (index != 3 && (index != 4 || !m_bitmap))
+        return;
     {
-        const int32_t width = InputInt(*this, 0, passId);
-        const int32_t height = InputInt(*this, 1, passId);
-        const float scale = InputFloat(*this, 2, passId);
-        m_bitmap = MakeEmptyBitmap(width, height);
-        DrawViewChainIntoBitmap(*this, *m_bitmap, passId, scale);
-        TriggerBitmapOutputs(*this, passId);
-    }
-    else if (index == 4 && m_bitmap)
-    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (index == 3)
+            m_bitmap = MakeEmptyBitmap(InputInt(*this, 0, passId), InputInt(*this, 1, passId));
         DrawViewChainIntoBitmap(*this, *m_bitmap, passId, InputFloat(*this, 2, passId));
-        TriggerBitmapOutputs(*this, passId);
+        ++m_drawings;
     }
+    TriggerBitmapOutputs(*this, passId);
+}
+
+platform::Bitmap* CInstBitmapCreate::R2L_GetBitmap(int32_t, int index)
+{
+    if (index != 0)
+        return nullptr;
+    CSynth* engine = GetSynth();
+    {
+        CRequestLock lock(engine);
+        if (engine == nullptr || platform::IsAudioThread())
+            return m_bitmap.get();
+    }
+    return m_copies
+        .Copy(engine,
+              [this](Copy& mine)
+              {
+                  if (mine.drawing == m_drawings)
+                      return;
+                  mine.drawing = m_drawings;
+                  if (m_bitmap == nullptr)
+                      mine.bitmap.reset();
+                  else if (mine.bitmap != nullptr &&
+                           mine.bitmap->GetWidth() == m_bitmap->GetWidth() &&
+                           mine.bitmap->GetHeight() == m_bitmap->GetHeight())
+                      *mine.bitmap = *m_bitmap;
+                  else
+                      mine.bitmap = std::make_unique<platform::Bitmap>(*m_bitmap);
+              })
+        ->bitmap.get();
 }
 
 CInstBitmapDrawToBitmap::CInstBitmapDrawToBitmap(int16_t typeId, CInstCustom* parent,

@@ -3,8 +3,10 @@
 // (CInstBitmapCreate), or a copy of the bitmap on their input (CInstBitmapDrawToBitmap). The
 // chain hangs off output 1 (View) and draws at origin (0, 0) with the scale as its zoom.
 
+#include "graph/RequestLock.h"
 #include "primitives/gui/InstOwnedBitmap.h"
 
+#include <cstdint>
 #include <memory>
 
 class CInstBitmapCreate : public CInstOwnedBitmap
@@ -25,9 +27,23 @@ public:
     // Input 3 makes a new bitmap of the width and height (inputs 0 and 1) and draws the chain
     // at the scale (input 2) into it; input 4 draws the chain again over the bitmap there is.
     void L2R_TriggerId(int32_t passId, int index) override;
+    // The bitmap itself for the audio thread; any other thread is answered a copy of its own,
+    // taken again only after a drawing, into the same bitmap while the size stays.
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
 
 private:
-    platform::RectF m_viewArea{0, 0, 0, 0};
+    // A reader's copy of the bitmap, and the drawing it was copied at.
+    struct Copy
+    {
+        uint64_t drawing = 0;
+        std::unique_ptr<platform::Bitmap> bitmap;
+    };
+
+    // The drawings made, counted under the audio mutex, under which a drawing draws over the
+    // bitmap in place, so that a reader's copy is never of a picture half drawn.
+    uint64_t m_drawings = 0;
+    CThreadAnswers<Copy> m_copies;
+    CThreadAnswers<platform::RectF> m_viewAreas;
 };
 
 class CInstBitmapDrawToBitmap : public CInstOwnedBitmap

@@ -1,5 +1,6 @@
 #include "primitives/gui/InstBitmapResize.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
 #include "graph/OutputTrigger.h"
@@ -120,14 +121,20 @@ void CInstBitmapSampleAndHold::Load(platform::Archive& archive, int)
 
 void CInstBitmapSampleAndHold::Save(platform::Archive& archive)
 {
+    // Triggers of any thread replace the bitmap under the audio mutex; it is encoded after it.
+    std::shared_ptr<platform::Bitmap> held;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        held = m_bitmap;
+    }
     const std::string format = InputString(*this, 2, NewPassId());
-    if (m_bitmap == nullptr || format == kNoBitmapFormat)
+    if (held == nullptr || format == kNoBitmapFormat)
     {
         archive << uint8_t{0};
         return;
     }
     archive << uint8_t{1};
-    ArchiveWriteImage(archive, m_bitmap.get(), BitmapMimeType(format));
+    ArchiveWriteImage(archive, held.get(), BitmapMimeType(format));
 }
 
 void CInstBitmapSampleAndHold::L2R_TriggerId(int32_t passId, int index)

@@ -23,6 +23,7 @@
 #include "primitives/gui/InstBitmapResize.h"
 #include "primitives/gui/InstDrawBitmap.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
@@ -121,6 +122,41 @@ TEST_F(BitmapComponents, CreateDrawsTheChainIntoANewBitmapAtTheScale)
     EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), bitmap);
     EXPECT_EQ(bitmap->GetPixel(25, 25), 0xFF0000FFu);
     EXPECT_EQ(bitmap->GetPixel(15, 15), 0xFF00FF00u);
+}
+
+// A redraw draws over the bitmap in place, under the audio mutex: a paint's picture is a copy,
+// which a redraw never draws over and which, while another thread holds the mutex, stays the one
+// the paint took before.
+TEST_F(BitmapComponents, APaintsPictureOfCreateIsNeverHalfRedrawn)
+{
+    auto* create = Add<CInstBitmapCreate>();
+    DrawSource(create, 0, kCtInt)->intValue = 20;
+    DrawSource(create, 1, kCtInt)->intValue = 10;
+    DrawSource(create, 2, kCtFloat)->floatValue = 1;
+    FillSink* sink = Sink(create, {0, 0, 20, 10}, 0xFF00FF00, 1);
+    create->L2R_TriggerId(create->NewPassId(), 3);
+    const auto pixels = [&] { return create->R2L_GetBitmap(create->NewPassId(), 0)->GetPixels(); };
+    platform::Bitmap* painted = nullptr;
+    {
+        std::lock_guard paint(schematic.synth.m_redrawMutex);
+        painted = create->R2L_GetBitmap(create->NewPassId(), 0);
+    }
+    ASSERT_NE(painted, nullptr);
+    const platform::PixelVector green = painted->GetPixels();
+    // The redraw draws into the bitmap, never into the one the paint draws.
+    sink->onDraw = [&](int32_t) { EXPECT_EQ(painted->GetPixels(), green); };
+    sink->colour = platform::Color(0xFF0000FF);
+    create->L2R_TriggerId(create->NewPassId(), 4);
+    EXPECT_EQ(painted->GetPixels(), green);
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth,
+        {[&] { return std::to_string(pixels()[0]) + " " + std::to_string(pixels()[199]); },
+         [&]
+         {
+             sink->onDraw = nullptr;
+             sink->colour = platform::Color(0xFFFF0000);
+             create->L2R_TriggerId(create->NewPassId(), 4);
+         }});
 }
 
 TEST_F(BitmapComponents, CreateOfNoSizeKeepsAFailedBitmapAndTheViewAreaNeedsAllThree)
@@ -432,6 +468,28 @@ TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers
     EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
     EXPECT_EQ(watcher->triggers.size(), triggers);
     EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(BitmapComponents, AnotherThreadKeepsTheEntriesItWasAnsweredWhileTheOwnerClearsThem)
+{
+    auto* array = Add<CInstBitmapArrayFromBitmap>();
+    DrawValueSource* bitmap = DrawSource(array, 0, kCtBitmap);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
+    bitmap->bitmap = SolidBitmap(3, 2, 0xFF0000FF);
+    index->intValue = 1;
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    // A thread that does not hold the audio mutex (a paint's, a script's) reads the array; the
+    // owner replaces the entry and clears the array.
+    CInst::BitmapArray* read = nullptr;
+    std::thread([&] { read = array->R2L_GetBitmapArray(array->NewPassId(), 0); }).join();
+    bitmap->bitmap = SolidBitmap(3, 2, 0xFFFF0000);
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    array->L2R_TriggerId(array->NewPassId(), 4);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0], nullptr);
+    ASSERT_NE((*read)[1], nullptr);
+    EXPECT_EQ((*read)[1]->GetPixels(), SolidBitmap(3, 2, 0xFF0000FF)->GetPixels());
 }
 
 TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
