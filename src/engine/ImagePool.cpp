@@ -90,6 +90,7 @@ CImagePoolItem* CImagePool::Add(std::unique_ptr<CImagePoolItem> item)
         }
     m_items.push_back(std::move(item));
     ++m_items.back()->m_refCount;
+    Publish();
     return m_items.back().get();
 }
 
@@ -107,6 +108,7 @@ CImagePoolItem* CImagePool::AddBitmap(std::unique_ptr<platform::Bitmap>& bitmap)
     item->m_stored = PremultipliedCopy(*item->m_display);
     item->m_refCount = 1;
     m_items.push_back(std::move(item));
+    Publish();
     return m_items.back().get();
 }
 
@@ -154,6 +156,7 @@ CImagePoolItem* CImagePool::AddCompared(std::unique_ptr<CImagePoolItem>& item,
             }
     m_items.push_back(std::move(item));
     ++m_items.back()->m_refCount;
+    Publish();
     return m_items.back().get();
 }
 
@@ -183,10 +186,9 @@ int32_t CImagePool::IndexOf(const CImagePoolItem* item) const
 
 int32_t CImagePool::IndexOfBitmap(const platform::Bitmap* bitmap) const
 {
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (BitmapsEqual(m_items[i]->m_display.get(), bitmap))
-            return int32_t(i);
-    return -1;
+    // The published pictures are the items' own, in order.
+    const PooledPictures* pictures = m_pictures.Get();
+    return pictures != nullptr ? IndexOfPicture(*pictures, bitmap) : -1;
 }
 
 int32_t IndexOfPicture(const PooledPictures& pictures, const platform::Bitmap* bitmap)
@@ -195,6 +197,18 @@ int32_t IndexOfPicture(const PooledPictures& pictures, const platform::Bitmap* b
         if (BitmapsEqual(pictures[i].get(), bitmap))
             return int32_t(i);
     return -1;
+}
+
+const PooledPictures& CImagePool::ReadPictures()
+{
+    static const PooledPictures none;
+    const PooledPictures* pictures = m_pictures.Read();
+    return pictures != nullptr ? *pictures : none;
+}
+
+void CImagePool::Publish()
+{
+    m_pictures.Set(std::make_shared<PooledPictures>(Pictures()));
 }
 
 bool CImagePool::Release(CImagePoolItem* item, std::unique_ptr<CImagePoolItem>* removed)
@@ -210,6 +224,7 @@ bool CImagePool::Release(CImagePoolItem* item, std::unique_ptr<CImagePoolItem>* 
         if (removed != nullptr)
             *removed = std::move(*found);
         m_items.erase(found);
+        Publish();
     }
     return true;
 }
@@ -221,12 +236,14 @@ void CImagePool::RemoveUnused(bool deleteItems)
     if (!deleteItems)
         std::move(unused, m_items.end(), std::back_inserter(m_removed));
     m_items.erase(unused, m_items.end());
+    Publish();
 }
 
 void CImagePool::Clear()
 {
     m_items.clear();
     m_removed.clear();
+    Publish();
 }
 
 void CImagePool::Save(platform::Archive& ar) const
@@ -270,6 +287,7 @@ void CImagePool::Load(platform::Archive& ar)
         }
         m_items.push_back(std::move(item));
     }
+    Publish();
 }
 
 CImagePool& GetProcessImagePool()

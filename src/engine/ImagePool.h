@@ -3,6 +3,7 @@
 // components store a pool index for each picture, and one process-wide pool for components
 // without an engine.
 
+#include "graph/PublishedValue.h"
 #include "platform/draw/Bitmap.h"
 
 #include <cstdint>
@@ -49,6 +50,9 @@ using PooledPictures = std::vector<std::shared_ptr<platform::Bitmap>>;
 // pool's pictures as they were (Pictures), and put in place with AddCompared.
 int32_t IndexOfPicture(const PooledPictures& pictures, const platform::Bitmap* bitmap);
 
+// The holder of the audio mutex changes a pool (a Bitmap component's load, paste and clear, the
+// schematic's load) and reads it as it stands; any other thread reads the pictures the pool
+// last published.
 class CImagePool
 {
 public:
@@ -103,6 +107,11 @@ public:
     // Deletes every item.
     void Clear();
 
+    // For a thread that does not hold the audio mutex (a script's own thread between its
+    // calls): the pictures by position as the pool published them at its last change, each
+    // kept alive for the thread until it reads them again.
+    const PooledPictures& ReadPictures();
+
     // The saved form: a signed count, then per item a length and that many PNG bytes (0 for
     // an item without picture or references). Direction errors raise the archive exception.
     void Save(platform::Archive& ar) const;
@@ -112,8 +121,12 @@ public:
     void Load(platform::Archive& ar);
 
 private:
+    // Publishes the items' pictures after a change of the list.
+    void Publish();
+
     std::vector<std::unique_ptr<CImagePoolItem>> m_items;
     std::vector<std::unique_ptr<CImagePoolItem>> m_removed; // taken out by Compact
+    CPublishedValue<PooledPictures> m_pictures;
 };
 
 // Whether two bitmaps have the same size and the same premultiplied pixels; false when

@@ -257,7 +257,8 @@ std::string BitmapDumpText(const platform::Bitmap* bitmap)
     CSynth* engine = component != nullptr ? component->GetSynth() : nullptr;
     if (engine != nullptr && platform::GetProcessState().imagesByReference.load())
     {
-        const int32_t index = engine->m_imagePool.IndexOfBitmap(bitmap);
+        // The script's thread reads the pool as it was published: the audio thread changes it.
+        const int32_t index = IndexOfPicture(engine->m_imagePool.ReadPictures(), bitmap);
         if (index >= 0)
             return PoolReferenceText(index);
     }
@@ -278,8 +279,10 @@ std::unique_ptr<platform::Bitmap> BitmapOfText(const std::string& text)
         const long long index = platform::ParseInteger(text.c_str() + 2);
         if (index < 0 || index > INT32_MAX)
             return nullptr;
+        const PooledPictures& pictures =
+            CRubyInterpreter::Instance().GetCurrentImagePool().ReadPictures();
         const platform::Bitmap* pooled =
-            CRubyInterpreter::Instance().GetCurrentImagePool().GetBitmapAt(int32_t(index));
+            size_t(index) < pictures.size() ? pictures[size_t(index)].get() : nullptr;
         return pooled != nullptr ? pooled->Clone(pooled->GetPixelFormat()) : nullptr;
     }
     std::vector<uint8_t> bytes(text.size() / 2);

@@ -1,3 +1,4 @@
+#include "engine/AudioEngineLock.h"
 #include "engine/ImagePool.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace
 {
@@ -176,3 +178,52 @@ TEST_F(ScriptBitmapPool, PooledPicturesAreSavedAsReferences)
 }
 
 } // namespace
+
+namespace
+{
+
+// Pictures 64 pixels square, each of its own colour, in the pool.
+void AddPictures(CImagePool& pool, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto picture = std::make_unique<platform::Bitmap>(64, 64);
+        for (uint32_t& pixel : picture->GetPixels())
+            pixel = 0xFF000000u | (i + 1);
+        pool.AddBitmap(picture);
+    }
+}
+
+} // namespace
+
+// A script's own thread reads the pools (its engine's during a call, the process's between
+// calls) while their owner, the holder of the audio mutex, fills and clears them: the thread
+// reads the pictures a pool published, each kept alive for it while it copies.
+TEST_F(ScriptBitmapPool, AScriptsOwnThreadReadsThePoolsWhileTheirOwnerChangesThem)
+{
+    CInstRubyEdit* script =
+        AddScript({}, {},
+                  "def start\n $loads = 0\n $stop = false\n @t = Thread.new do\n  until $stop\n"
+                  "   $loads += 1 if Bitmap._load('000')\n   Thread.pass\n  end\n end\nend");
+    CImagePool& process = GetProcessImagePool();
+    const auto fill = [&]
+    {
+        AudioEngineGuard owner;
+        for (CImagePool* pool : {&synth.m_imagePool, &process})
+        {
+            pool->Clear();
+            AddPictures(*pool, 16);
+        }
+    };
+    fill();
+    script->RunMethod("start", {});
+    // Until the thread has read a picture many times over, the owner changes the pools.
+    int rounds = 0;
+    while (std::stoi(Inspect(script, "$loads")) < 300)
+        for (int change = 0; change < 10; ++change, ++rounds)
+            fill();
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(Inspect(script, "$stop = true; @t.join(60).nil?"), "false");
+    AudioEngineGuard owner;
+    process.Clear();
+}
