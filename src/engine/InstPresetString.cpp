@@ -3,7 +3,6 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/ComponentConnectors.h"
 #include "graph/ConnectorIn.h"
-#include "graph/PaintCopy.h"
 #include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
@@ -47,11 +46,8 @@ std::string CInstPresetString::R2L_GetString(int32_t, int)
 {
     // Host program switches and chunks replace the live value under the audio mutex on the
     // host's threads, beside the GUI thread's paints.
-    if (IsPaintingFor(GetSynth()))
-        return PaintCopy(m_painted, [this](std::string& kept)
-                         { kept = CurrentInRange() ? m_value : std::string(); });
-    CRequestLock lock(GetSynth());
-    return CurrentInRange() ? m_value : std::string();
+    return m_painted.Read(GetSynth(),
+                          [this] { return CurrentInRange() ? m_value : std::string(); });
 }
 
 void CInstPresetString::L2R_TriggerId(int32_t passId, int index)

@@ -6,6 +6,7 @@
 // 1 before change, 2 after change.
 
 #include "engine/InstPresetPrograms.h"
+#include "graph/RequestLock.h"
 
 class CInstPresetString : public CInstPresetPrograms<std::string>
 {
@@ -28,6 +29,6 @@ public:
 private:
     std::string GetDefault() override;
 
-    // What paints read; only the holder of the drawing mutex touches it.
-    std::string m_painted;
+    // What a paint read while the audio mutex was free (RequestLock.h).
+    CPaintKept<std::string> m_painted;
 };
