@@ -34,6 +34,13 @@ public:
         return mine.get();
     }
 
+    // For any thread that keeps the value itself: the value in place.
+    std::shared_ptr<T> Share()
+    {
+        std::lock_guard lock(m_lock);
+        return m_value;
+    }
+
     // For any thread, where no thread reads with Get: puts a value the thread made in place
     // when current() holds (asked under the lock, so that an owner's Set either comes before
     // the ask or after the value is in place), and answers the value to the thread as Read

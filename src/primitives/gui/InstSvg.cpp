@@ -4,6 +4,7 @@
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "graph/PaintCopy.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
@@ -218,7 +219,8 @@ void DrawShapes(platform::Graphics& graphics, const CSvgImage& image, platform::
 } // namespace
 
 CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position), m_source(std::make_shared<const Source>())
+    : CInst(kTypeId, parent, position), m_source(std::make_shared<const Source>()),
+      m_drawing(&Draw, [this](Drawn& drawn) { PutDrawingInPlace(drawn); })
 {
 }
 
@@ -326,6 +328,21 @@ void CInstSvg::ReplaceBitmap(std::shared_ptr<platform::Bitmap> bitmap)
 
 platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
 {
+    CSynth* engine = GetSynth();
+    if (IsPaintingFor(engine) && !SlowWorkRunsAtOnce(engine))
+    {
+        if (std::shared_ptr<platform::Bitmap> bitmap = m_bitmap.Share())
+        {
+            m_painted = std::move(bitmap);
+            return m_painted.get();
+        }
+        const uint64_t generation = m_bitmapGeneration.load();
+        const std::shared_ptr<const Source> source = m_source.load();
+        if (source->image != nullptr)
+            m_drawing.Request(
+                {source->image, PlaceImage(*source->image, passId), m_refused, generation});
+        return m_painted.get();
+    }
     if (platform::Bitmap* bitmap = m_bitmap.Read())
         return bitmap;
     const uint64_t generation = m_bitmapGeneration.load();
@@ -339,7 +356,28 @@ platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
                           [&] { return m_bitmapGeneration.load() == generation; });
 }
 
+CInstSvg::Drawn CInstSvg::Draw(Drawing& drawing)
+{
+    return {RenderImage(*drawing.image, drawing.placement, *drawing.refused), drawing.generation};
+}
+
+void CInstSvg::PutDrawingInPlace(Drawn& drawn)
+{
+    if (drawn.bitmap == nullptr)
+        return;
+    bool placed = false;
+    m_bitmap.Offer(drawn.bitmap,
+                   [&] { return placed = m_bitmapGeneration.load() == drawn.generation; });
+    if (placed)
+        TriggerOutput(*this, 0, NewPassId());
+}
+
 std::shared_ptr<platform::Bitmap> CInstSvg::DrawBitmap(const CSvgImage& image, int32_t passId)
+{
+    return RenderImage(image, PlaceImage(image, passId), *m_refused);
+}
+
+CInstSvg::Placement CInstSvg::PlaceImage(const CSvgImage& image, int32_t passId)
 {
     const float iw = image.width, ih = image.height;
     float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
@@ -369,23 +407,22 @@ std::shared_ptr<platform::Bitmap> CInstSvg::DrawBitmap(const CSvgImage& image, i
         scale.X = scale.Y;
         offset.X = (width - iw * scale.Y) * 0.5f;
     }
-    return RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
+    return {{width, height}, offset, scale, (scale.X + scale.Y) * 0.5f};
 }
 
-std::shared_ptr<platform::Bitmap> CInstSvg::RenderImage(const CSvgImage& image,
-                                                        platform::SizeF size,
-                                                        platform::PointF offset,
-                                                        platform::PointF scale, float strokeScale)
+std::shared_ptr<platform::Bitmap>
+CInstSvg::RenderImage(const CSvgImage& image, const Placement& placement, RefusedSize& refused)
 {
+    const platform::SizeF size = placement.size;
     const double width = std::ceil(size.Width), height = std::ceil(size.Height);
     if (!(width <= kMaxSide && height <= kMaxSide &&
           width * height <= double(platform::Bitmap::kMaxPixels)))
     {
         bool newlyRefused = false;
         {
-            std::lock_guard lock(m_refusedLock);
-            newlyRefused = !(m_refusedSize == size);
-            m_refusedSize = size;
+            std::lock_guard lock(refused.lock);
+            newlyRefused = !(refused.size == size);
+            refused.size = size;
         }
         if (newlyRefused)
             platform::LogF("SVG: a picture of %.0f x %.0f pixels is larger than the limit (%d "
@@ -408,12 +445,12 @@ std::shared_ptr<platform::Bitmap> CInstSvg::RenderImage(const CSvgImage& image,
         return nullptr;
     }
     {
-        std::lock_guard lock(m_refusedLock);
-        m_refusedSize = {};
+        std::lock_guard lock(refused.lock);
+        refused.size = {};
     }
     {
         platform::Graphics graphics(bitmap.get());
-        DrawShapes(graphics, image, offset, scale, strokeScale);
+        DrawShapes(graphics, image, placement.offset, placement.scale, placement.strokeScale);
     }
     bitmap->ConvertFormat(platform::kPixelFormat32bppArgb);
     return bitmap;

@@ -4,6 +4,7 @@
 // stretched ("fit"), in the other axis's proportion ("aspect") or at its natural size and
 // centred (any other mode).
 
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/PublishedValue.h"
 #include "primitives/gui/svg/SvgImage.h"
@@ -35,7 +36,9 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     // The bitmap in place, or else one drawn from the stored text for the inputs as they are
     // now; none when the text gives no picture. The requesting thread keeps it until it asks
-    // again.
+    // again. A paint draws nothing: while none is in place it answers the bitmap an earlier
+    // paint drew, and the picture is drawn after the GUI thread's pass and put in place in a
+    // later one, which fires output 0.
     platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
 
     // For the holder of the audio mutex, which alone replaces the text.
@@ -53,14 +56,46 @@ private:
         std::shared_ptr<const CSvgImage> image;
     };
 
+    // Where the picture goes in a bitmap of the size.
+    struct Placement
+    {
+        platform::SizeF size;
+        platform::PointF offset;
+        platform::PointF scale;
+        float strokeScale = 1;
+    };
+    // The size refused last, logged once however often it is asked for, on any thread.
+    struct RefusedSize
+    {
+        std::mutex lock;
+        platform::SizeF size;
+    };
+    // A drawing asked for by a paint: what it draws, and the bitmaps taken away before it.
+    struct Drawing
+    {
+        std::shared_ptr<const CSvgImage> image;
+        Placement placement;
+        std::shared_ptr<RefusedSize> refused;
+        uint64_t generation = 0;
+    };
+    struct Drawn
+    {
+        std::shared_ptr<platform::Bitmap> bitmap;
+        uint64_t generation = 0;
+    };
+
     // The picture of the text, or none when it has no positive width and height.
     static std::unique_ptr<CSvgImage> ParseStoredText(const std::vector<char>& text);
+    // The placement for the inputs as they are now.
+    Placement PlaceImage(const CSvgImage& image, int32_t passId);
     // Both draw a new bitmap; none when the size is beyond the largest picture (kMaxSide a
     // side, platform::Bitmap::kMaxPixels in all) or its memory cannot be had, which is logged.
     std::shared_ptr<platform::Bitmap> DrawBitmap(const CSvgImage& image, int32_t passId);
-    std::shared_ptr<platform::Bitmap> RenderImage(const CSvgImage& image, platform::SizeF size,
-                                                  platform::PointF offset, platform::PointF scale,
-                                                  float strokeScale);
+    static std::shared_ptr<platform::Bitmap>
+    RenderImage(const CSvgImage& image, const Placement& placement, RefusedSize& refused);
+    static Drawn Draw(Drawing& drawing);
+    // In a pass: puts a paint's drawing in place unless a bitmap was taken away since.
+    void PutDrawingInPlace(Drawn& drawn);
     void LoadFile(int32_t passId);
     // Takes the bitmap away (none, or a new one) so that no bitmap drawn before is put in place
     // by a request that is drawing it now.
@@ -72,7 +107,9 @@ private:
     // Counts the bitmaps taken away: a request puts the one it drew in place only while the
     // count is the one it read before it read the inputs.
     std::atomic<uint64_t> m_bitmapGeneration{0};
-    // The size refused last, logged once however often it is asked for, on any thread.
-    std::mutex m_refusedLock;
-    platform::SizeF m_refusedSize;
+    std::shared_ptr<RefusedSize> m_refused = std::make_shared<RefusedSize>();
+    // The bitmap paints answer while none is in place; only the holder of the drawing mutex
+    // touches it.
+    std::shared_ptr<platform::Bitmap> m_painted;
+    COutsidePassWork<Drawing, Drawn> m_drawing;
 };

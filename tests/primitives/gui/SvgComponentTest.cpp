@@ -2,6 +2,7 @@
 #include "platform/draw/DrawTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 #include "support/TempFolder.h"
 
 #include "engine/AudioEngineLock.h"
@@ -297,6 +298,11 @@ TEST_F(SvgComponent, SmallShapesOnALargeCanvasDrawEachShapesOwnArea)
 TEST_F(SvgComponent, APaintReadsAWholeBitmapWhileBlocksDropAndDrawIt)
 {
     Load(Write("halves.svg", kHalves));
+    // While none is in place, a paint answers the bitmap an earlier paint drew.
+    {
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        ASSERT_NE(svg->R2L_GetBitmap(svg->NewPassId(), 0), nullptr);
+    }
     std::atomic<bool> painted{false};
     std::thread blocks(
         [&]
@@ -326,6 +332,52 @@ TEST_F(SvgComponent, APaintReadsAWholeBitmapWhileBlocksDropAndDrawIt)
     painted = true;
     blocks.join();
     EXPECT_EQ(wrong, 0) << "of " << paints << " paints";
+}
+
+class SvgPaints : protected ManualGuiLoop, public SvgComponent
+{
+protected:
+    platform::Bitmap* Paint()
+    {
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        return svg->R2L_GetBitmap(svg->NewPassId(), 0);
+    }
+    // Pumps the GUI thread until the output fires: the drawing after a pass, then the pass that
+    // puts it in place.
+    void PumpUntilTheOutputFires()
+    {
+        watcher->triggers.clear();
+        while (watcher->triggers.empty())
+            platform::GuiThread::Get().Pump();
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    }
+};
+
+// A paint never draws the picture, which may take long: while none is in place it answers the
+// bitmap an earlier paint drew (none at first), and the GUI thread draws it after its pass and
+// puts it in place in a later pass, firing the output so that the panel paints again.
+TEST_F(SvgPaints, APaintDrawsNothingAndTheGuiThreadDrawsThePictureAfterItsPass)
+{
+    Load(Write("halves.svg", kHalves));
+    GuiSource* width = LinkSource(schematic, svg, 1, kCtFloat);
+    LinkSource(schematic, svg, 2, kCtFloat)->floatValue = 20;
+    width->floatValue = 40;
+    svg->L2R_TriggerId(svg->NewPassId(), 1);
+    watcher->triggers.clear();
+    EXPECT_EQ(Paint(), nullptr);
+    EXPECT_TRUE(watcher->triggers.empty());
+    PumpUntilTheOutputFires();
+    platform::Bitmap* drawn = Paint();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->GetWidth(), 40);
+    EXPECT_EQ(drawn->GetHeight(), 20);
+
+    width->floatValue = 60;
+    svg->L2R_TriggerId(svg->NewPassId(), 1);
+    EXPECT_EQ(Paint(), drawn);
+    PumpUntilTheOutputFires();
+    ASSERT_NE(Paint(), nullptr);
+    EXPECT_EQ(Paint()->GetWidth(), 60);
 }
 
 } // namespace svg_component_test
