@@ -3,6 +3,9 @@
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/Link.h"
 #include "graph/OutputTrigger.h"
 #include "graph/PaintCopy.h"
 #include "platform/Archive.h"
@@ -15,6 +18,7 @@
 #include "platform/draw/Matrix.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/InputValues.h"
+#include "primitives/gui/InstViewBase.h"
 #include "primitives/gui/draw/DrawScopes.h"
 #include "primitives/gui/svg/SvgNumbers.h"
 #include "primitives/system/ParsePath.h"
@@ -368,8 +372,16 @@ void CInstSvg::PutDrawingInPlace(Drawn& drawn)
     bool placed = false;
     m_bitmap.Offer(drawn.bitmap,
                    [&] { return placed = m_bitmapGeneration.load() == drawn.generation; });
-    if (placed)
-        TriggerOutput(*this, 0, NewPassId());
+    if (!placed)
+        return;
+    const int32_t passId = NewPassId();
+    TriggerOutput(*this, 0, passId);
+    // A view redraws only when asked: the views that draw the picture, and whose paint found
+    // none in place, paint again.
+    for (CLink* link : GetOutput(0)->GetLinks())
+        if (CConnectorIn* input = link->GetInput())
+            if (auto* view = dynamic_cast<CInstViewBase*>(input->GetOwner()))
+                view->R2L_InvalidateView(passId, 0);
 }
 
 std::shared_ptr<platform::Bitmap> CInstSvg::DrawBitmap(const CSvgImage& image, int32_t passId)
