@@ -34,6 +34,8 @@
 #include "primitives/gui/InstViewPlots.h"
 #include "primitives/system/InstFindFiles.h"
 #include "streams/InstMidiVst.h"
+#include "streams/memory/InstMemArraySetAt.h"
+#include "streams/memory/InstMemCreate.h"
 #include "streams/midi/InstMidiFilters.h"
 #include "streams/midi/InstMidiReaders.h"
 #include "support/TempFolder.h"
@@ -66,6 +68,7 @@ constexpr int kReadersPoints = 2000;
 constexpr int kReadersFiles = 200;
 constexpr int kReadersPictureSide = 400;
 constexpr int kReadersNotes = 120;
+constexpr int kReadersWaveSlots = 1000;
 
 CInst* AddTextEdit(SchematicBuilder& schematic, float y, const std::string& text)
 {
@@ -156,6 +159,23 @@ const PaintReaderCase kPaintReaderCases[] = {
          scene.schematic.Link(find->GetOutput(0), text->GetInput(kReadersTextValue));
          scene.Text(find, 0, 14, scene.folder + "/*.txt");
          scene.schematic.Link(scene.note->GetOutput(0), find->GetInput(1));
+     }},
+    {"WaveArrayShownByDrawText",
+     [](ReadersScene& scene)
+     {
+         // At each note a new wave is made and set into the slot of the note, replacing and
+         // freeing the one set there before, while Draw Text shows the array's text.
+         CInst* text = scene.View(CInstDrawText::kTypeId, 10, "red");
+         CInst* waves = scene.schematic.Add(CInstMemArraySetAt::kTypeId, 30.0f, 10.0f);
+         CInst* make = scene.schematic.Add(CInstMemCreate::kTypeId, 30.0f, 20.0f);
+         scene.schematic.Link(waves->GetOutput(0), text->GetInput(kReadersTextValue));
+         scene.Text(make, 0, 24, "4096");
+         scene.schematic.Link(scene.note->GetOutput(0), make->GetInput(1));
+         scene.schematic.Link(make->GetOutput(0), waves->GetInput(4));
+         scene.Text(waves, 0, 14, std::to_string(kReadersWaveSlots));
+         scene.schematic.Link(scene.note->GetOutput(1), waves->GetInput(1));
+         scene.schematic.Link(scene.note->GetOutput(0), waves->GetInput(3));
+         scene.schematic.Link(scene.note->GetOutput(0), waves->GetInput(5));
      }},
     {"BitmapLoadedAtEachNoteDrawnByDrawBitmap",
      [](ReadersScene& scene)
