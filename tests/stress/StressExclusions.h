@@ -13,18 +13,11 @@ inline constexpr StressExcludedType kStressExclusions[] = {
     // each load; they have no descriptor and are never saved.
     {207, "not a stored type: made by the engine for the root module's pins"},
     {332, "not a stored type: made by the engine for the root module's pins"},
-    // The audio thread, holding the audio mutex, waits for the GUI lock, which the editor's
-    // opening holds while it waits for the audio mutex.
-    {105, "deadlock: the Bitmap file's trigger checks the clipboard under the GUI lock"},
-    {237, "deadlock: the drop list's trigger asks for its screen rectangle under the GUI lock"},
-    {426, "deadlock: the mouse capture's trigger sets the capture under the GUI lock"},
 };
 
 // The fault that keeps out the second host thread, which asks for the chunk and hands MIDI
 // over while the blocks render; null once it runs.
-inline constexpr const char* kSecondHostThreadFault =
-    "two threads asking for the chunk at once replace it under each other, and MIDI handed over "
-    "on another thread than the audio thread writes the list that the audio thread reads";
+inline constexpr const char* kSecondHostThreadFault = nullptr;
 
 // Renders silent blocks before the close, so that no MIDI the host sent is still queued then.
 // Off: the close runs with the host's MIDI still queued, as a host may close it.
