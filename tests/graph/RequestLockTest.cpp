@@ -111,8 +111,9 @@ TEST_P(RequestReaders, APaintAnswersTheEarlierPaintsCopyWhileTheAudioMutexIsBusy
     }
     EXPECT_EQ(*painted, RequestValues{1.0f})
         << "the paint read the owner's state under another's hold";
-    // Once the mutex is free, the next paint takes the new state.
-    EXPECT_EQ(Paint(), RequestValues{2.0f});
+    // Once the mutex is free, a paint takes the new state.
+    EXPECT_EQ(ReadOnceChanged([this] { return Paint(); }, RequestValues{1.0f}),
+              RequestValues{2.0f});
 }
 
 TEST(RequestAnswers, AnotherThreadsAnswerStaysWholeWhenTheOwnerChangesItsState)

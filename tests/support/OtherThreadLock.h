@@ -40,6 +40,22 @@ template <typename Mutex> bool OtherThreadTakesSoon(Mutex& mutex)
     return true;
 }
 
+// What read() answers once it differs from `earlier`, within a minute; `earlier` when it never
+// does. For a reader that only tries a mutex: right after the test lets the mutex go, one of the
+// engine's other threads may hold it a moment, and the reader then rightly answers its earlier
+// copy.
+template <typename Read> auto ReadOnceChanged(Read read, const decltype(read())& earlier)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    auto value = read();
+    while (value == earlier && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        value = read();
+    }
+    return value;
+}
+
 template <typename Mutex> class OtherThreadLock
 {
 public:

@@ -5,6 +5,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "platform/draw/Geometry.h"
 #include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,14 @@ inline std::string PaintRead(CSynth& engine, const std::function<std::string()>&
     return read();
 }
 
+// What read() answers to a holder of the audio mutex (the audio thread, a pass): the owner's
+// state itself (its Mem blocks, not copies), where any other thread is answered a copy of its own.
+template <typename Read> auto ReadAsOwner(const Read& read)
+{
+    AudioEngineGuard pass;
+    return read();
+}
+
 // A paint before the change, one on another thread while a third holds the audio mutex, and one
 // after the mutex is free again.
 inline void ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(CSynth& engine,
@@ -45,7 +54,10 @@ inline void ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(CSynth& engine,
         << "the paint waited for the audio mutex";
     busy.reset();
     EXPECT_EQ(painted.get(), before) << "the paint read the owner's state under another's hold";
-    EXPECT_NE(PaintRead(engine, output.read), before) << "the change changes the answer";
+    // A pass of another thread may hold the mutex a moment longer, and the paint then answers
+    // its earlier copy.
+    EXPECT_NE(ReadOnceChanged([&] { return PaintRead(engine, output.read); }, before), before)
+        << "the change changes the answer";
 }
 
 // Elements a line each, for outputs that answer arrays.
@@ -57,4 +69,13 @@ template <typename Array> std::string ArrayText(const Array* array)
     for (const auto& element : *array)
         text += std::to_string(element) + "\n";
     return text;
+}
+
+// A box as text; "none" without one.
+inline std::string BoxText(const platform::RectF* box)
+{
+    if (box == nullptr)
+        return "none";
+    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
+           std::to_string(box->Width) + "," + std::to_string(box->Height);
 }

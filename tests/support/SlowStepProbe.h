@@ -1,11 +1,12 @@
 #pragma once
 // Sees every slow step (CSlowStep) while installed: its name, and whether the thread that
 // runs it held the audio mutex or found it free. A step that runs outside every pass finds it
-// free, unless another thread renders a block at that moment.
+// free, unless another thread renders a block all the while.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/OutsidePass.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,10 +79,17 @@ private:
         seen.thread = std::this_thread::get_id();
         AudioEngineMutex& audio = GetAudioEngineMutex();
         seen.heldByItsThread = audio.IsHeldByThisThread();
-        if (!seen.heldByItsThread && audio.try_lock())
+        // One of the engine's other threads may hold the mutex a moment; a pass that runs the
+        // step holds it throughout, so a few tries over 50 ms tell the two apart.
+        for (int attempt = 0; !seen.heldByItsThread && attempt < 50; ++attempt)
         {
-            seen.mutexFree = true;
-            audio.unlock();
+            if (audio.try_lock())
+            {
+                seen.mutexFree = true;
+                audio.unlock();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::lock_guard<std::mutex> lock(Mutex());
         Seen().push_back(seen);

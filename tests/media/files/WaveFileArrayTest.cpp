@@ -34,7 +34,10 @@ protected:
         path->stringValue = name;
         Trigger(5);
     }
-    CInst::MemArray& Blocks() { return *component->R2L_GetMemArray(0, 0); }
+    CInst::MemArray& Blocks()
+    {
+        return *ReadAsOwner([this] { return component->R2L_GetMemArray(0, 0); });
+    }
     CInst::IntArray& Rates() { return *component->R2L_GetIntArray(0, 1); }
     CInst::IntArray& Frames() { return *component->R2L_GetIntArray(0, 2); }
     int32_t Mode() { return component->R2L_GetInt(0, 3); }

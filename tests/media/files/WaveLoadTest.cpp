@@ -6,8 +6,8 @@
 #include "media/files/InstWaveLoad.h"
 #include "platform/sys/GuiPass.h"
 #include "support/ManualGuiLoop.h"
-#include "support/SlowStepProbe.h"
 #include "support/PaintReads.h"
+#include "support/SlowStepProbe.h"
 
 namespace
 {
@@ -38,7 +38,10 @@ protected:
         }
     }
     int32_t Output(int index) { return component->R2L_GetInt(component->NewPassId(), index); }
-    CMemBlock* Block() { return component->R2L_GetMem(component->NewPassId(), 0); }
+    CMemBlock* Block()
+    {
+        return ReadAsOwner([this] { return component->R2L_GetMem(component->NewPassId(), 0); });
+    }
 
     CInstWaveLoad* component;
     RecordingInst* path;

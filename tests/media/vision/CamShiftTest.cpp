@@ -56,15 +56,6 @@ protected:
     CInstCamShift* tracker = nullptr;
 };
 
-// A box as text; "none" without one.
-std::string BoxText(const platform::RectF* box)
-{
-    if (box == nullptr)
-        return "none";
-    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
-           std::to_string(box->Width) + "," + std::to_string(box->Height);
-}
-
 } // namespace
 
 TEST_F(CamShift, AStepWithoutAStartRectangleTriggersTheIdleAnswers)

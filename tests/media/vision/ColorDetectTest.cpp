@@ -41,15 +41,6 @@ cv::Vec3b BgrOfHue(int hue)
     return bgr.at<cv::Vec3b>(0, 0);
 }
 
-// A box as text; "none" without one.
-std::string BoxText(const platform::RectF* box)
-{
-    if (box == nullptr)
-        return "none";
-    return std::to_string(box->X) + "," + std::to_string(box->Y) + "," +
-           std::to_string(box->Width) + "," + std::to_string(box->Height);
-}
-
 } // namespace
 
 TEST_F(ColorDetect, AColouredSquareGivesItsBoxCentreAndCount)

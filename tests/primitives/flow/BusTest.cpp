@@ -31,6 +31,10 @@ struct BusBench
         create->UpdateOutputs();
         extract->UpdateOutputs();
         LinkNotified(schematic.root, create->GetOutput(0), extract->GetInput(1));
+        // The links' names triggers came from a thread without the GUI lock and wait for the
+        // GUI thread: delivered here, so each test starts with none waiting.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        schematic.synth.m_scheduler->RunDueGuiEvents();
     }
 
     ValueSource* Source(Value value)

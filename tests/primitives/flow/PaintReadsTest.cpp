@@ -142,13 +142,7 @@ TEST_P(PaintReads, APaintAnswersItsEarlierCopyWhileTheOwnerHoldsTheAudioMutex)
         << "the paint read the owner's value without the audio mutex";
     // Once the mutex is free a paint takes the new value; a pass of another thread may still
     // hold the mutex for a moment, and then the paint rightly answers its earlier copy.
-    std::string later = Paint();
-    for (int tries = 0; later != five && tries < 1000; ++tries)
-    {
-        std::this_thread::yield();
-        later = Paint();
-    }
-    EXPECT_EQ(later, five);
+    EXPECT_EQ(ReadOnceChanged([this] { return Paint(); }, two), five);
     // Another thread's answer stays whole while the owner changes the value.
     std::string other;
     const CInst::IntArray* answer = nullptr;

@@ -8,13 +8,19 @@
 #include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringFormat.h"
 #include "primitives/system/InstTextFile.h"
+#include "support/ManualGuiLoop.h"
+#include "support/OtherThreadLock.h"
 #include "support/PaintReads.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace
@@ -40,26 +46,6 @@ struct SystemOutputCase
 };
 
 const SystemOutputCase kSystemOutputs[] = {
-    {"StringFormat",
-     [](TestSchematic& schematic, const TempFolder&) -> PaintedOutput
-     {
-         auto* format = AddComponent<CInstStringFormat>(schematic);
-         RecordingInst* alignment = schematic.Add(0, 1, kCtString);
-         schematic.Link(alignment, 0, format, 1);
-         format->L2R_TriggerId(format->NewPassId(), 0);
-         return {[format]
-                 {
-                     const platform::StringFormat* answer =
-                         format->R2L_GetStringFormat(format->NewPassId(), 0);
-                     return answer != nullptr ? std::to_string(int(answer->GetAlignment()))
-                                              : std::string("none");
-                 },
-                 [format, alignment]
-                 {
-                     alignment->stringValue = "far";
-                     format->L2R_TriggerId(format->NewPassId(), 1);
-                 }};
-     }},
     {"FormatString",
      [](TestSchematic& schematic, const TempFolder&) -> PaintedOutput
      {
@@ -94,12 +80,19 @@ const SystemOutputCase kSystemOutputs[] = {
          schematic.Link(path, 0, load, 0);
          path->stringValue = folder / "text.txt";
          std::ofstream(path->stringValue) << "loaded";
+         // The file is read after the trigger's pass, and the text put in place in a later one.
          return {[load] { return load->R2L_GetString(load->NewPassId(), 0); },
-                 [load] { load->L2R_TriggerId(load->NewPassId(), 1); }};
+                 [load]
+                 {
+                     TriggerAsGuiThread(load, 1);
+                     while (platform::GuiThread::Get().Pump() > 0)
+                     {
+                     }
+                 }};
      }},
 };
 
-class SystemOutputs : public ::testing::TestWithParam<SystemOutputCase>
+class SystemOutputs : protected ManualGuiLoop, public ::testing::TestWithParam<SystemOutputCase>
 {
 };
 
@@ -131,3 +124,29 @@ TEST(FormatStringPaint, APaintBeforeAnyFormatAnswersNothingAndFormatsNothing)
 }
 
 } // namespace
+
+// The string format is published whole at each change: a paint reads the latest format without
+// waiting for the audio mutex, also while another thread holds it.
+TEST(StringFormatPaint, APaintReadsThePublishedFormatWithoutWaitingForTheAudioMutex)
+{
+    TestSchematic schematic;
+    auto* format = AddComponent<CInstStringFormat>(schematic);
+    RecordingInst* alignment = schematic.Add(0, 1, kCtString);
+    schematic.Link(alignment, 0, format, 1);
+    format->L2R_TriggerId(format->NewPassId(), 0);
+    const auto paint = [&]
+    {
+        std::lock_guard painting(schematic.synth.m_redrawMutex);
+        const platform::StringFormat* answer = format->R2L_GetStringFormat(format->NewPassId(), 0);
+        return answer != nullptr ? int(answer->GetAlignment()) : -1;
+    };
+    EXPECT_EQ(paint(), 0);
+    alignment->stringValue = "far";
+    format->L2R_TriggerId(format->NewPassId(), 1);
+    std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
+    std::future<int> painted = std::async(std::launch::async, paint);
+    EXPECT_EQ(painted.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+        << "the paint waited for the audio mutex";
+    busy.reset();
+    EXPECT_EQ(painted.get(), 2);
+}

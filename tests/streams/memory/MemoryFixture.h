@@ -8,6 +8,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/MemBlock.h"
 #include "support/ComponentFixture.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +114,14 @@ protected:
         schematic.Link(component, output, probe, 0);
         return probe;
     }
+    // A trigger in a pass, which holds the audio mutex as every pass does.
     static void Trigger(CInst* component, int input)
     {
+        AudioEngineGuard pass;
         component->L2R_TriggerId(component->NewPassId(), input);
     }
 };
+
 
 inline std::vector<uint8_t> Bytes(const CMemBlock* block)
 {

@@ -36,7 +36,10 @@ protected:
         mono->boolValue = value;
         Trigger(component, 6);
     }
-    CInst::MemArray& Waves() { return *component->R2L_GetMemArray(0, 0); }
+    CInst::MemArray& Waves()
+    {
+        return *ReadAsOwner([this] { return component->R2L_GetMemArray(0, 0); });
+    }
     CInst::IntArray& Samples() { return *component->R2L_GetIntArray(0, 1); }
 
     CInstMemArraySetAt* component;
@@ -205,8 +208,8 @@ TEST_F(MemArraySetAtTest, NegativeStoredCountsLoadEmpty)
     auto* emptySlot = Add<CInstMemArraySetAt>();
     LoadData(emptySlot, {1, 0, 0, 0, 1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 5, 0, 0, 0}, 88);
     EXPECT_EQ(*emptySlot->R2L_GetIntArray(0, 1), (CInst::IntArray{5}));
-    EXPECT_EQ(SaveData(emptySlot), (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5,
-                                                         0, 0, 0}));
+    EXPECT_EQ(SaveData(emptySlot),
+              (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
 }
 
 TEST_F(MemArraySetAtTest, AHugeStoredCountFailsBeforeAllocating)
@@ -232,7 +235,10 @@ protected:
     {
         schematic.Link(splitter, 0, picker, 0);
     }
-    CInst::MemArray* Views() { return splitter->R2L_GetMemArray(0, 0); }
+    CInst::MemArray* Views()
+    {
+        return ReadAsOwner([this] { return splitter->R2L_GetMemArray(0, 0); });
+    }
 
     CInstMemToMemArray* splitter;
     MemSource* source;
@@ -269,13 +275,13 @@ TEST_F(MemSplitTest, ADeletedSourceEmptiesTheArrayAndThePick)
     Trigger(splitter, 0);
     index->intValue = 3;
     Trigger(picker, 2);
-    ASSERT_NE(picker->R2L_GetMem(0, 0), nullptr);
-    EXPECT_EQ(picker->R2L_GetMem(0, 0)->GetData(), data.data() + 600);
+    ASSERT_NE(ReadAsOwner([&] { return picker->R2L_GetMem(0, 0); }), nullptr);
+    EXPECT_EQ(ReadAsOwner([&] { return picker->R2L_GetMem(0, 0); })->GetData(), data.data() + 600);
     RecordingInst* watcher = Watch(splitter);
     block.reset();
     source->block = nullptr;
     EXPECT_EQ(Views(), nullptr);
-    EXPECT_EQ(picker->R2L_GetMem(0, 0), nullptr);
+    EXPECT_EQ(ReadAsOwner([&] { return picker->R2L_GetMem(0, 0); }), nullptr);
     EXPECT_TRUE(watcher->triggers.empty());
     // The next rebuild never touches the deleted block.
     Trigger(splitter, 0);
@@ -312,7 +318,7 @@ TEST_F(MemSplitTest, PickerOutsideTheArrayGivesNullAndTriggers)
     {
         index->intValue = at;
         Trigger(picker, 2);
-        EXPECT_EQ(picker->R2L_GetMem(0, 0), nullptr) << at;
+        EXPECT_EQ(ReadAsOwner([&] { return picker->R2L_GetMem(0, 0); }), nullptr) << at;
     }
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 0, 1}));
 }
@@ -328,7 +334,7 @@ TEST_F(MemSplitTest, ADestroyedPickerIsNotCalled)
     schematic.root->m_content->AddComponent(lonePicker);
     CLink* link = schematic.Link(arrayMem, 0, lonePicker, 0);
     Trigger(lonePicker, 2);
-    EXPECT_EQ(lonePicker->R2L_GetMem(0, 0), block.get());
+    EXPECT_EQ(ReadAsOwner([&] { return lonePicker->R2L_GetMem(0, 0); }), block.get());
     EXPECT_EQ(block->GetDependants().size(), 1u);
     link->Delete();
     schematic.root->m_content->RemoveComponent(lonePicker);

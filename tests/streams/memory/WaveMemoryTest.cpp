@@ -26,7 +26,10 @@ protected:
         size->intValue = bytes;
         Trigger(component, 1);
     }
-    CMemBlock* Block() { return component->R2L_GetMem(0, 0); }
+    CMemBlock* Block()
+    {
+        return ReadAsOwner([this] { return component->R2L_GetMem(0, 0); });
+    }
 
     CInstMemCreate* component;
     RecordingInst* size;
@@ -268,7 +271,7 @@ TEST_F(MemBytesTest, SectionsCopyTheRange)
         start->intValue = c.start;
         length->intValue = c.length;
         Trigger(section, 3);
-        CMemBlock* result = section->R2L_GetMem(0, 0);
+        CMemBlock* result = ReadAsOwner([&] { return section->R2L_GetMem(0, 0); });
         EXPECT_EQ(Bytes(result), c.expected) << c.start << " " << c.length;
         if (result != nullptr)
         {
@@ -361,14 +364,14 @@ TEST_F(MemBytesTest, ArraysBecomeMonoBlocks)
         Trigger(component, 0);
     EXPECT_EQ(BlockSamples(floats->R2L_GetMem(0, 0)), (std::vector<float>{0.5f, -2}));
     EXPECT_EQ(BlockSamples(intsAsFloats->R2L_GetMem(0, 0)), (std::vector<float>{1.0f}));
-    CMemBlock* intBlock = ints->R2L_GetMem(0, 0);
+    CMemBlock* intBlock = ReadAsOwner([&] { return ints->R2L_GetMem(0, 0); });
     ASSERT_NE(intBlock, nullptr);
     EXPECT_EQ(intBlock->GetSize(), 4u);
     EXPECT_EQ(intBlock->GetChannelLayout(), 1);
     EXPECT_EQ(*static_cast<const int32_t*>(intBlock->GetData()), 1);
     intSource->intArray.clear();
     ints->UpdateOutputs();
-    EXPECT_EQ(ints->R2L_GetMem(0, 0), nullptr);
+    EXPECT_EQ(ReadAsOwner([&] { return ints->R2L_GetMem(0, 0); }), nullptr);
     EXPECT_EQ(probe->log, (std::vector<std::string>{"trigger B1", "trigger none", "deleted B1"}));
 }
 
@@ -379,8 +382,8 @@ TEST_F(MemBytesTest, NoCallReachesAHolderThatIsGone)
     Trigger(create, 1);
     auto gone = std::make_unique<MemProbe>(schematic.root);
     MemProbe staying(schematic.root);
-    gone->Hold(create->R2L_GetMem(0, 0));
-    staying.Hold(create->R2L_GetMem(0, 0));
+    gone->Hold(ReadAsOwner([&] { return create->R2L_GetMem(0, 0); }));
+    staying.Hold(ReadAsOwner([&] { return create->R2L_GetMem(0, 0); }));
     gone.reset();
     Trigger(create, 2);
     EXPECT_EQ(staying.log, (std::vector<std::string>{"deleted B1"}));

@@ -27,7 +27,10 @@ protected:
         perOctave->floatValue = 1;
         cutoff->floatValue = 10000;
     }
-    CInst::MemArray* Views() { return component->R2L_GetMemArray(0, 0); }
+    CInst::MemArray* Views()
+    {
+        return ReadAsOwner([this] { return component->R2L_GetMemArray(0, 0); });
+    }
     // A table of waves of n samples, wave w at value (w + 1) * sin(...) + its index.
     void MakeTable(int32_t n, int32_t waves)
     {
@@ -258,7 +261,10 @@ protected:
           probe(Probe(component))
     {
     }
-    CMemBlock* Table() { return component->R2L_GetMem(0, 0); }
+    CMemBlock* Table()
+    {
+        return ReadAsOwner([&] { return component->R2L_GetMem(0, 0); });
+    }
     std::vector<float> Wave(size_t j, size_t n)
     {
         std::vector<float> all = BlockSamples(Table());
