@@ -48,6 +48,8 @@ constexpr int kAnyChildPollMs = 50;
 
 // Read by signal handlers: static TLS at a fixed offset (see FaultGuard.cpp).
 thread_local bool t_confined __attribute__((tls_model("initial-exec"))) = false;
+// The thread has a working folder of its own: a change of it moves no other thread.
+thread_local bool t_ownFolder = false;
 
 std::atomic<pid_t> g_processId{0};
 const char* g_libraryName = nullptr;
@@ -223,7 +225,7 @@ void* RunConfinedThread(void* data)
     t_confined = true;
     // A working folder of its own, a copy of its starter's: the library moves each of its
     // threads to the folder that thread's work belongs in (SetConfinedThreadFolder).
-    unshare(CLONE_FS);
+    t_ownFolder = unshare(CLONE_FS) == 0;
     return start.routine(start.argument);
 }
 
@@ -409,12 +411,14 @@ bool EnterConfinedThread()
 {
     pthread_sigmask(SIG_BLOCK, &g_blockedOnConfinedThreads, nullptr);
     t_confined = true;
-    return unshare(CLONE_FS) == 0;
+    t_ownFolder = unshare(CLONE_FS) == 0;
+    return t_ownFolder;
 }
 
 bool SetConfinedThreadFolder(const std::string& folder)
 {
-    return t_confined && chdir(folder.c_str()) == 0;
+    // Without a folder of its own the change would move the host's threads too.
+    return t_confined && t_ownFolder && chdir(folder.c_str()) == 0;
 }
 
 bool IsConfinedThread()

@@ -129,15 +129,18 @@ CInstBitmapArrayFromFile::CInstBitmapArrayFromFile(int16_t typeId, CInstCustom* 
 
 void CInstBitmapArrayFromFile::L2R_TriggerId(int32_t passId, int index)
 {
+    const bool atOnce = SlowWorkRunsAtOnce(GetSynth());
+    // A clear of another thread goes to the GUI thread as a set does, so that it comes after the
+    // sets asked for before it.
+    if ((index == kSetInput || index == kClearInput) && !atOnce && m_handOver.Defer(*this, index))
+        return;
     if (index == kClearInput)
         m_fileLoads.Drop();
-    if (index != kSetInput || SlowWorkRunsAtOnce(GetSynth()))
+    if (index != kSetInput || atOnce)
     {
         CInstBitmapArrayBase::L2R_TriggerId(passId, index);
         return;
     }
-    if (m_handOver.Defer(*this, index))
-        return;
     const int32_t at = InputInt(*this, kIndexInput, NewPassId());
     if (at < 0 || at > kMaxIndex)
     {

@@ -251,8 +251,9 @@ const platform::Bitmap* CInstBitmapFile::TakePicture(const platform::Bitmap& pic
 
 void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
 {
-    // A file's load and the clipboard's paste run on the GUI thread.
-    if ((index == 1 || index == 2) && m_handOver.Defer(*this, index))
+    // A file's load, the clipboard's paste and a clear run on the GUI thread: a clear comes
+    // after the loads asked for before it, and the pool is never changed on the audio thread.
+    if ((index == 1 || index == 2 || index == 3) && m_handOver.Defer(*this, index))
         return;
     switch (index)
     {

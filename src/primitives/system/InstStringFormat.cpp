@@ -138,7 +138,8 @@ void CInstStringFormat::Load(platform::Archive& archive, int version)
 void CInstStringFormat::Save(platform::Archive& archive)
 {
     CInstProperty::Save(archive);
-    const platform::StringFormat* format = m_format.Get();
+    // Kept alive while it is written, whichever thread replaces it meanwhile.
+    const std::shared_ptr<platform::StringFormat> format = m_format.Share();
     if (format == nullptr)
     {
         archive << int32_t{0} << int32_t{0} << int32_t{0};

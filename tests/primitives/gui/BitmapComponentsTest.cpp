@@ -666,6 +666,21 @@ TEST_F(BitmapComponents, AnArrayFromFilesReadsOutsideEveryPassAndSetsTheEntriesI
     }
     pumpAll();
     EXPECT_TRUE(entries().empty());
+    // Both asked for on the audio thread: the clear comes after the load there too.
+    std::thread audio(
+        [&]
+        {
+            platform::AudioThreadScope audioThread;
+            ask(0, small);
+            array->L2R_TriggerId(array->NewPassId(), 4);
+        });
+    audio.join();
+    {
+        platform::GuiPassScope pass;
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    pumpAll();
+    EXPECT_TRUE(entries().empty());
 
     // While the plug-in is being made (its after-load triggers) the file is read at once.
     {
@@ -729,7 +744,7 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     EXPECT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
     EXPECT_EQ(watcher->triggers.size(), 3u);
 
-    file->L2R_TriggerId(file->NewPassId(), 3);
+    Trigger(file, 3);
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(file->R2L_GetInt(0, 1), 0);
     EXPECT_EQ(watcher->triggers.size(), 6u);
@@ -751,6 +766,24 @@ TEST_F(BitmapFile, AClearAfterALoadEndsEmptyWhenTheFileIsReadLater)
     {
     }
     EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(file->GetItem(), nullptr);
+
+    // Both asked for on the audio thread: the clear comes after the load there too.
+    std::thread audio(
+        [&]
+        {
+            platform::AudioThreadScope audioThread;
+            file->L2R_TriggerId(file->NewPassId(), 1);
+            file->L2R_TriggerId(file->NewPassId(), 3);
+        });
+    audio.join();
+    {
+        platform::GuiPassScope pass;
+        schematic.synth.m_scheduler->RunDueGuiEvents();
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
     EXPECT_EQ(file->GetItem(), nullptr);
 }
 
@@ -806,7 +839,7 @@ TEST_F(BitmapFile, ThePictureIsReadOutsideEveryPassAndGoesOutInALaterOne)
     for (bool onAudioThread : {false, true})
     {
         ScopedSlowStepProbe probe;
-        file->L2R_TriggerId(file->NewPassId(), 3);
+        Trigger(file, 3);
         watcher->triggers.clear();
         if (onAudioThread)
         {
