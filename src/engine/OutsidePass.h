@@ -72,16 +72,21 @@ private:
 
 // Lets a large value (a picture, a frame) go after the pass, on the GUI thread holding no lock;
 // at once for a component that does its slow work at once.
-template <typename T> void FreeOutsidePass(const CSynth* engine, std::unique_ptr<T> value)
+// A shared value is let go there; the last of its other holders frees it where it lets go.
+template <typename T> void FreeOutsidePass(const CSynth* engine, std::shared_ptr<T> value)
 {
     if (!value || SlowWorkRunsAtOnce(engine))
         return;
     platform::GuiThread::Get().PostOutsidePass(
-        [held = std::shared_ptr<T>(std::move(value))]() mutable
+        [held = std::move(value)]() mutable
         {
             const CSlowStep slow("free");
             held.reset();
         });
+}
+template <typename T> void FreeOutsidePass(const CSynth* engine, std::unique_ptr<T> value)
+{
+    FreeOutsidePass(engine, std::shared_ptr<T>(std::move(value)));
 }
 
 template <typename Input, typename Result> class COutsidePassWork
@@ -160,12 +165,21 @@ public:
 
     // For a delivery that finds its result must be worked on again (what it was computed
     // against changed meanwhile): the input waits for the work unless a newer request waits
-    // already, which then replaces it. Answers whether it waits.
+    // already, which then replaces it: the input refused is let go after the pass (a decoded
+    // picture). Answers whether it waits.
     bool RequestUnlessWaiting(Input input)
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         if (m_state->waiting)
+        {
+            platform::GuiThread::Get().PostOutsidePass(
+                [refused = std::make_shared<Input>(std::move(input))]() mutable
+                {
+                    const CSlowStep slow("free");
+                    refused.reset();
+                });
             return false;
+        }
         m_state->waiting = std::move(input);
         m_state->waitingDrops = m_state->drops.load();
         if (!m_state->running)

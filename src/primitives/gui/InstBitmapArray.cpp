@@ -84,10 +84,13 @@ void CInstBitmapArrayBase::L2R_TriggerId(int32_t, int index)
 {
     if (index == kClearInput)
     {
-        // What leaves the array is freed after the audio mutex, unless a reader still holds it.
-        Entries removed;
-        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        std::swap(m_entries, removed);
+        // What leaves the array is freed after the pass, unless a reader still holds it.
+        auto removed = std::make_shared<Entries>();
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            std::swap(m_entries, *removed);
+        }
+        FreeOutsidePass(GetSynth(), std::move(removed));
         return;
     }
     if (index != kSetInput)
@@ -102,16 +105,19 @@ void CInstBitmapArrayBase::L2R_TriggerId(int32_t, int index)
 
 void CInstBitmapArrayBase::SetEntry(int32_t at, std::unique_ptr<platform::Bitmap> made)
 {
-    // The entry replaced is freed after the audio mutex, unless a reader still holds it.
+    // The entry replaced is freed after the pass, unless a reader still holds it.
     std::shared_ptr<platform::Bitmap> entry(std::move(made));
-    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    if (size_t(at) >= m_entries.array.size())
     {
-        m_entries.bitmaps.resize(size_t(at) + 1);
-        m_entries.array.resize(size_t(at) + 1, nullptr);
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (size_t(at) >= m_entries.array.size())
+        {
+            m_entries.bitmaps.resize(size_t(at) + 1);
+            m_entries.array.resize(size_t(at) + 1, nullptr);
+        }
+        m_entries.array[size_t(at)] = entry.get();
+        std::swap(m_entries.bitmaps[size_t(at)], entry);
     }
-    m_entries.array[size_t(at)] = entry.get();
-    std::swap(m_entries.bitmaps[size_t(at)], entry);
+    FreeOutsidePass(GetSynth(), std::move(entry));
 }
 
 void CInstBitmapArrayBase::TriggerOutputs()

@@ -470,6 +470,36 @@ TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers
     EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// A picture that a set replaces, and those a clear removes, are freed after the pass.
+TEST_F(BitmapComponents, AnArraysReplacedAndClearedPicturesAreFreedAfterThePass)
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manualGui{clock};
+    auto* array = Add<CInstBitmapArrayFromBitmap>();
+    DrawValueSource* bitmap = DrawSource(array, 0, kCtBitmap);
+    DrawSource(array, 1, kCtInt)->intValue = 0;
+    bitmap->bitmap = SolidBitmap(2, 2, 0xFF00FF00);
+    {
+        platform::GuiPassScope pass;
+        array->L2R_TriggerId(array->NewPassId(), 2);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    for (const int input : {2, 4})
+    {
+        ScopedSlowStepProbe probe;
+        {
+            platform::GuiPassScope pass;
+            array->L2R_TriggerId(array->NewPassId(), input);
+        }
+        EXPECT_TRUE(probe.Steps("free").empty()) << input;
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("free")) << input;
+    }
+    EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
+}
+
 TEST_F(BitmapComponents, AnotherThreadKeepsTheEntriesItWasAnsweredWhileTheOwnerClearsThem)
 {
     auto* array = Add<CInstBitmapArrayFromBitmap>();
@@ -900,6 +930,34 @@ TEST_F(BitmapFile, ThePictureIsComparedWithThePoolOutsideThePassAndPooledOnce)
     EXPECT_EQ(second->GetItem(), first->GetItem());
     EXPECT_EQ(third->GetItem(), first->GetItem());
     EXPECT_EQ(first->GetItem()->m_refCount, 3);
+}
+
+// A picture read for a load that must be compared again, while a newer load of the component
+// waits already, is dropped for the newer one and freed after the pass.
+TEST_F(BitmapFile, AReadPictureThatANewerLoadReplacesIsFreedAfterThePass)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    auto* first = Add<CInstBitmapFile>();
+    auto* second = Add<CInstBitmapFile>();
+    for (CInst* file : {first, second})
+        DrawSource(file, 0, kCtString)->stringValue = path;
+    {
+        platform::GuiPassScope pass;
+        first->L2R_TriggerId(first->NewPassId(), 1);
+        second->L2R_TriggerId(second->NewPassId(), 1);
+    }
+    PumpGui();
+    Trigger(second, 1);
+    ScopedSlowStepProbe probe;
+    // The first picture is pooled; the second's was compared without it.
+    PumpGui();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("free"));
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_EQ(second->GetItem(), first->GetItem());
 }
 
 // In an exported plug-in the pool deletes a picture that its last holder lets go: the picture
