@@ -11,6 +11,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -133,6 +134,8 @@ void CSchematicCanvas::FlashSelection()
 {
     if (m_window == nullptr || m_selection.empty())
         return;
+    // The renders and the wait run with the audio mutex given up; the GUI lock stays held.
+    platform::GuiPassPause pause;
     m_window->RebuildBackBuffer();
     m_selection.front().m_flags = 1;
     m_window->RedrawSelection();

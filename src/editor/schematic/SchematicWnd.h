@@ -285,6 +285,10 @@ public:
     // editing is allowed.
     void UpdateConnectorHover(uint32_t keyFlags, platform::WindowPoint point);
     void UpdateLinkHover(uint32_t keyFlags, platform::WindowPoint point);
+    // What a hover at the point would take: the connector, and the link (the link to replace
+    // while a move shows one).
+    CConnectorBase* FindHoveredConnector(platform::WindowPoint point) const;
+    CLinkHandle FindHoveredLink(platform::PointF view) const;
     void BeginConnectorHover(CConnectorBase* connector);
     void ClearConnectorHover();
     // Ends a link hover and repaints where it was.

@@ -61,28 +61,37 @@ float PulseDistance(float time)
 
 // Updates --------------------------------------------------------------------------------------
 
+CConnectorBase* CSchematicWnd::FindHoveredConnector(platform::WindowPoint point) const
+{
+    if ((m_mouseMode != kModeIdle && m_mouseMode != kModeNewLink) ||
+        platform::IsKeyDown(platform::kVkLMenu) || m_quickActionIndex != -1)
+        return nullptr;
+    const platform::PointF view = ViewPoint(point);
+    const float zoom = m_canvas.GetZoom();
+    CInstHandle item;
+    if (m_canvas.HitTestItem(view, item) && !item.HitTestResizeHandle(view, zoom) &&
+        !(item.IsModule() && IsPanelBeingEdited(item) && CGuiEditor(item).HitTestPanel(view, zoom)))
+        return item.GetConnectorAt(view, zoom);
+    return nullptr;
+}
+
 void CSchematicWnd::UpdateConnectorHover(uint32_t keyFlags, platform::WindowPoint point)
 {
     (void)keyFlags;
     DropStaleHover();
     const platform::RectF before = GetConnectorHoverRedrawRect();
-    CConnectorBase* found = nullptr;
-    if ((m_mouseMode == kModeIdle || m_mouseMode == kModeNewLink) &&
-        !platform::IsKeyDown(platform::kVkLMenu) && m_quickActionIndex == -1)
+    CConnectorBase* found = FindHoveredConnector(point);
+    if (found != nullptr && m_fullRepaint)
     {
-        const platform::PointF view = ViewPoint(point);
-        const float zoom = m_canvas.GetZoom();
-        CInstHandle item;
-        if (m_canvas.HitTestItem(view, item) && !item.HitTestResizeHandle(view, zoom) &&
-            !(item.IsModule() && IsPanelBeingEdited(item) &&
-              CGuiEditor(item).HitTestPanel(view, zoom)))
-            found = item.GetConnectorAt(view, zoom);
+        // The repaint below comes from the buffers: they take in what was painted straight
+        // onto the screen first. Another thread's pass may change the schematic while the
+        // render gives the audio mutex up: what was found is found again after it.
+        RebuildStaleBuffers();
+        DropStaleHover();
+        found = FindHoveredConnector(point);
     }
     if (found != nullptr)
     {
-        // The repaint below comes from the buffers: they take in what was painted straight
-        // onto the screen first.
-        RebuildStaleBuffers();
         if (found != m_hoveredConnector)
             BeginConnectorHover(found);
     }
@@ -161,32 +170,42 @@ CLinkHandle CSchematicWnd::FindLinkAt(platform::PointF view) const
     return CLinkHandle();
 }
 
+CLinkHandle CSchematicWnd::FindHoveredLink(platform::PointF view) const
+{
+    const float zoom = m_canvas.GetZoom();
+    if (m_mouseMode == kModeMoveSelection && m_autoLinks.IsShown() &&
+        !m_autoLinks.GetLinkToReplace().IsNull())
+        return m_autoLinks.GetLinkToReplace();
+    if (m_mouseMode != kModeIdle ||
+        (platform::IsKeyDown(platform::kVkLMenu) && IsEditingAllowed()) ||
+        m_quickActionIndex != -1 || m_hoveredConnector != nullptr)
+        return CLinkHandle();
+    CInstHandle item;
+    const bool hit = m_canvas.HitTestItem(view, item);
+    const bool selected = hit && m_canvas.IsSelected(item.Get());
+    const bool corner = hit && item.HitTestResizeHandle(view, zoom);
+    return !selected && !corner ? FindLinkAt(view) : CLinkHandle();
+}
+
 void CSchematicWnd::UpdateLinkHover(uint32_t keyFlags, platform::WindowPoint point)
 {
     (void)keyFlags;
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
-    CLinkHandle candidate;
-    if (m_mouseMode == kModeMoveSelection && m_autoLinks.IsShown() &&
-        !m_autoLinks.GetLinkToReplace().IsNull())
-        candidate = m_autoLinks.GetLinkToReplace();
-    else if (m_mouseMode == kModeIdle &&
-             (!platform::IsKeyDown(platform::kVkLMenu) || !IsEditingAllowed()) &&
-             m_quickActionIndex == -1 && m_hoveredConnector == nullptr)
+    CLinkHandle candidate = FindHoveredLink(view);
+    if (!candidate.IsNull() && m_fullRepaint)
     {
-        CInstHandle item;
-        const bool hit = m_canvas.HitTestItem(view, item);
-        const bool selected = hit && m_canvas.IsSelected(item.Get());
-        const bool corner = hit && item.HitTestResizeHandle(view, zoom);
-        if (!selected && !corner)
-            candidate = FindLinkAt(view);
+        // As for a connector: the link is found again after the render that gave the audio
+        // mutex up.
+        RebuildStaleBuffers();
+        DropStaleHover();
+        candidate = FindHoveredLink(view);
     }
     if (candidate.IsNull())
     {
         ClearLinkHover();
         return;
     }
-    RebuildStaleBuffers();
     if (!candidate.IsSame(m_hoveredLink))
     {
         ClearLinkHover();

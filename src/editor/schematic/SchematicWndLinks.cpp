@@ -124,7 +124,11 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
 
 void CSchematicWnd::PressPropertiesBox(const CInstHandle& module, bool ctrl)
 {
-    RebuildBackBuffer();
+    RebuildBackBufferOutsideHold();
+    // Another thread's pass may have changed the schematic while the render gave the audio
+    // mutex up.
+    if (!m_canvas.ShowsComponent(module))
+        return;
     const std::vector<CInstHandle> selection = m_canvas.GetSelection();
     if (!ctrl)
         m_canvas.RefreshPanelViewForItems(selection);

@@ -264,14 +264,13 @@ void CSchematicWnd::RebuildBackBufferOutsideHold()
     // as for a modal loop, so that no block waits for the whole view.
     platform::GuiPassPause pause;
     RebuildBackBuffer();
+    m_fullRepaint = false;
 }
 
 void CSchematicWnd::RebuildStaleBuffers()
 {
-    if (!m_fullRepaint)
-        return;
-    RebuildBackBufferOutsideHold();
-    m_fullRepaint = false;
+    if (m_fullRepaint)
+        RebuildBackBufferOutsideHold();
 }
 
 void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::RectF* clip,

@@ -199,7 +199,7 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
         // The links "Link Selected" shows, or is about to make, go with the pointer.
         if (m_autoLinks.IsShown())
             m_autoLinks.Cancel();
-        RebuildBackBuffer();
+        RebuildBackBufferOutsideHold();
         RedrawArea(UnionRectF(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
         RedrawArea(Widened(oldButton, zoom), 0);
         return;
@@ -357,9 +357,14 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
     {
         if (!engineCapture)
             m_captureHolder = CInstHandle();
-        RebuildBackBufferOutsideHold();
+        // The edit painted onto the screen: the whole view is rendered once, with the audio
+        // mutex given up, by the press's own gesture (a move, a band, the properties box), or
+        // at the next paint when the press renders none.
+        m_fullRepaint = true;
         OnLButtonDown(0, ScreenToClient(platform::WindowSystem::Get().GetCursorPos()));
         m_leftDown = false;
+        if (m_fullRepaint)
+            RebuildBackBufferAtPaint();
     }
     else
         RebuildBackBufferAtPaint();

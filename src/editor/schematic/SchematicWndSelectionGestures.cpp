@@ -10,6 +10,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -255,9 +256,13 @@ void CSchematicWnd::BeginSelectionBand(platform::PointF press)
     {
         m_canvas.ClearSelection(true);
         m_canvas.RefreshSidePanels(1, true);
+        // The whole view rendered and shown once, its buffers with it, with the audio mutex
+        // given up.
+        platform::GuiPassPause pause;
         RedrawAll(false);
+        m_fullRepaint = false;
     }
-    if (m_viewBuffer.GetWidth() > 0 && m_viewBuffer.GetHeight() > 0)
+    else if (m_viewBuffer.GetWidth() > 0 && m_viewBuffer.GetHeight() > 0)
         RebuildBackBufferOutsideHold();
     m_mouseMode = kModeSelectionBand;
     m_bandSavedSelection = m_canvas.GetSelection();

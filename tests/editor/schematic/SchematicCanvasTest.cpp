@@ -2,8 +2,10 @@
 
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Preferences.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -18,10 +20,15 @@ class CanvasWindow : public CSchematicWnd
 {
 public:
     explicit CanvasWindow(platform::ManualClock* clock = nullptr) : m_clock(clock) {}
-    void RebuildBackBuffer() override { calls.push_back("rebuild"); }
+    void RebuildBackBuffer() override
+    {
+        calls.push_back("rebuild");
+        NoteHold();
+    }
     void RedrawSelection() override
     {
         calls.push_back("selection");
+        NoteHold();
         if (m_canvas != nullptr)
             flashMarks.push_back(m_canvas->GetSelection().front().m_flags);
         if (m_clock != nullptr)
@@ -30,15 +37,20 @@ public:
     void RedrawAll(bool) override
     {
         calls.push_back("all");
+        NoteHold();
         if (m_clock != nullptr)
             times.push_back(m_clock->GetMilliseconds());
     }
     std::vector<std::string> calls;
     std::vector<uint8_t> flashMarks;
     std::vector<uint32_t> times;
+    // Whether the audio mutex was held at each call.
+    std::vector<bool> held;
     const CSchematicCanvas* m_canvas = nullptr;
 
 private:
+    void NoteHold() { held.push_back(GetAudioEngineMutex().IsHeldByThisThread()); }
+
     platform::ManualClock* m_clock;
 };
 
@@ -200,12 +212,20 @@ TEST_F(CanvasTest, BandsFindItemsInEitherDirection)
     EXPECT_EQ(canvas.GetSelectedComponents(), (std::vector<CInst*>{b, a}));
 }
 
-TEST_F(CanvasTest, FlashShowsTheMarkForItsTimeOnTheCanvasClock)
+// Called in a pass, the flash renders and waits with the audio mutex given up, and the pass
+// holds it again afterwards.
+TEST_F(CanvasTest, FlashShowsTheMarkForItsTimeOnTheCanvasClockWithTheAudioMutexFree)
 {
     BoxInst* a = s.Box(0, 0);
     canvas.SetSelected(H(a), true);
-    canvas.FlashSelection();
+    {
+        platform::GuiPassScope pass;
+        ASSERT_TRUE(GetAudioEngineMutex().IsHeldByThisThread());
+        canvas.FlashSelection();
+        EXPECT_TRUE(GetAudioEngineMutex().IsHeldByThisThread());
+    }
     EXPECT_EQ(window.calls, (std::vector<std::string>{"rebuild", "selection", "all"}));
+    EXPECT_EQ(window.held, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(window.flashMarks, (std::vector<uint8_t>{1}));
     EXPECT_EQ(canvas.GetSelection().front().m_flags, 0);
     EXPECT_EQ(window.times, (std::vector<uint32_t>{0, kFlashMilliseconds}));

@@ -29,8 +29,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -48,11 +51,15 @@ public:
         ++rebuilds;
         if (GetAudioEngineMutex().IsHeldByThisThread())
             ++rebuildsInPass;
+        if (duringRebuild)
+            duringRebuild();
         CSchematicWnd::RebuildBackBuffer();
     }
     void RedrawAll(bool itemFlag) override
     {
         ++wholeRepaints;
+        if (GetAudioEngineMutex().IsHeldByThisThread())
+            ++wholeRepaintsInPass;
         CSchematicWnd::RedrawAll(itemFlag);
     }
     void RedrawArea(const platform::RectF& rect, uint32_t flags) override
@@ -67,7 +74,10 @@ public:
     // Rebuilds while the audio mutex was held (in a pass).
     int rebuildsInPass = 0;
     int wholeRepaints = 0;
+    int wholeRepaintsInPass = 0;
     std::vector<platform::RectF> areas;
+    // Runs inside each rebuild, before the render.
+    std::function<void()> duringRebuild;
 };
 
 class HandlerToolbox : public ISchematicToolbox
@@ -654,37 +664,63 @@ TEST_F(SchematicWndTipTest, AFinishedEditRendersTheViewAtThePaint)
     }
 }
 
-// A finished in-place edit that a press elsewhere ended replays that press: the view rendered
-// before it, and the one a move or a selection band renders as it begins, are rendered with
-// the audio mutex free, the notification's pass giving its hold up for them.
-TEST_F(SchematicWndTipTest, AFinishedEditsReplayedPressRendersTheViewWithTheAudioMutexFree)
+// A finished in-place edit that a press elsewhere ended replays that press: the whole view is
+// rendered once, with the audio mutex free: by the move, the selection band or the properties
+// box the press begins, the notification's pass giving its hold up for it, or at the next paint
+// when the press renders none (a press on a component that takes the mouse).
+TEST_F(SchematicWndTipTest, AFinishedEditsReplayedPressRendersTheViewOnceWithTheAudioMutexFree)
 {
     auto* box = new HandlerNamedBox(s.root, 0, 0);
     box->m_x = 20;
     box->m_y = 10;
     s.root->m_content->AddComponent(box);
+    auto* target = new HandlerTargetBox(s.root, 0, 0);
+    target->m_x = 20;
+    target->m_y = 25;
+    target->takesMouse = true;
+    s.root->m_content->AddComponent(target);
     const struct
     {
+        const char* name;
         WindowPoint press;
+        // The box is selected before the press.
+        bool selected;
         int32_t mode;
-    } cases[] = {{{176, 100}, kModeMoveSelection}, {{300, 250}, kModeSelectionBand}};
+        // Renders in the notification's pass, and at the paint after it.
+        int rendersInNotification;
+        int rendersAtPaint;
+    } cases[] = {{"move", {176, 100}, false, kModeMoveSelection, 1, 0},
+                 {"band", {300, 250}, false, kModeSelectionBand, 1, 0},
+                 {"band clearing the selection", {300, 250}, true, kModeSelectionBand, 1, 0},
+                 {"component", {176, 220}, false, kModeIdle, 0, 1}};
     for (const auto& c : cases)
     {
+        window.GetCanvas().ClearSelection(true);
+        if (c.selected)
+            window.GetCanvas().SetSelected(H(box), true);
         while (platform::GuiThread::Get().Pump() > 0)
         {
         }
         Move(c.press);
         window.rebuilds = 0;
         window.rebuildsInPass = 0;
+        window.wholeRepaints = 0;
+        window.wholeRepaintsInPass = 0;
         auto record = std::make_unique<CEditFinishedNotify>();
         record->component = box;
         record->rePress = 1;
         EXPECT_EQ(WindowSystem::Get().SendNotify(
                       window.GetHandle(), CEditFinishedNotify::kInPlaceEdit, std::move(record)),
                   1);
-        EXPECT_EQ(window.m_mouseMode, c.mode) << c.mode;
-        EXPECT_EQ(window.rebuilds, 2) << c.mode;
-        EXPECT_EQ(window.rebuildsInPass, 0) << c.mode;
+        EXPECT_EQ(window.m_mouseMode, c.mode) << c.name;
+        EXPECT_EQ(window.rebuilds + window.wholeRepaints, c.rendersInNotification) << c.name;
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        EXPECT_EQ(window.rebuilds + window.wholeRepaints,
+                  c.rendersInNotification + c.rendersAtPaint)
+            << c.name;
+        EXPECT_EQ(window.rebuildsInPass + window.wholeRepaintsInPass, 0) << c.name;
         Release(c.press);
     }
 }
@@ -909,8 +945,11 @@ TEST_P(SchematicWndPropertiesBoxTest, APressOnThePropertiesBoxTogglesOrPinsEvery
     window.rebuilds = 0;
     const WindowPoint point{int32_t(button.X + button.Width / 2),
                             int32_t(button.Y + button.Height / 2)};
+    window.rebuildsInPass = 0;
     Press(point);
     EXPECT_GE(window.rebuilds, 1);
+    // The press is a pass: the whole view is rendered with the audio mutex free.
+    EXPECT_EQ(window.rebuildsInPass, 0);
     EXPECT_EQ(window.m_mouseMode, kModeIdle);
     Release(point);
     Hold(platform::kVkControl, false);
@@ -1035,5 +1074,82 @@ INSTANTIATE_TEST_SUITE_P(Hovers, SchematicWndStaleHoverTest,
                                            HandlerStaleCase{"LinkStale", true, true, 1},
                                            HandlerStaleCase{"LinkFresh", true, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class SchematicWndHoverRefindTest : public SchematicWndHandlersTest
+{
+protected:
+    // Hovers a connector (or a link) while stale buffers are rendered, another thread's pass
+    // deleting its component (or the link) during the render; true when the hover holds
+    // nothing after it.
+    bool HoverWhileItsTargetIsDeleted(bool overLink)
+    {
+        BoxInst* from = s.Box(0, 1, 2, 2);
+        BoxInst* to = s.Box(1, 0, 30, 12);
+        CLink* link = Join(from, 0, to, 0);
+        window.RedrawItem(to);
+        bool tookMutex = false;
+        window.duringRebuild = [&]
+        {
+            std::thread other(
+                [&]
+                {
+                    std::unique_lock<AudioEngineMutex> hold(GetAudioEngineMutex(),
+                                                            std::try_to_lock);
+                    tookMutex = hold.owns_lock();
+                    if (!tookMutex)
+                        return;
+                    if (overLink)
+                        link->Delete();
+                    else
+                    {
+                        H(from).RemoveFromModule();
+                        H(from).DeleteInst();
+                    }
+                });
+            other.join();
+        };
+        const WindowPoint a = At(from, 0), b = At(to, 0);
+        Move(overLink ? WindowPoint{(a.x + b.x) / 2, (a.y + b.y) / 2} : OnOutput(from, 0));
+        window.duringRebuild = nullptr;
+        return tookMutex && window.GetHoveredConnector() == nullptr &&
+               window.GetHoveredLink().IsNull();
+    }
+};
+
+// The render of stale buffers gives the audio mutex up: what the hover found before it is found
+// again after it, so a component or link that a pass of another thread deleted meanwhile is
+// never read. Each case runs in a child process: a use of freed memory ends it with the
+// sanitizer's report.
+TEST_F(SchematicWndHoverRefindTest, AHoverFindsItsTargetAgainAfterTheRenderGaveTheMutexUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool overLink : {false, true})
+        EXPECT_EXIT(std::_Exit(HoverWhileItsTargetIsDeleted(overLink) ? 0 : 2),
+                    ::testing::ExitedWithCode(0), "")
+            << overLink;
+}
+
+// The quick-action strip
+// ---------------------------------------------------------------------------------------------
+
+using SchematicWndQuickActionTest = SchematicWndHandlersTest;
+
+// Leaving the strip renders the whole view again, with the move's pass giving its hold up.
+TEST_F(SchematicWndQuickActionTest, LeavingTheStripRendersTheViewWithTheAudioMutexFree)
+{
+    BoxInst* box = s.Box(0, 1, 20, 12);
+    window.GetCanvas().SelectItems({H(box)}, false);
+    const platform::RectF button = window.GetCanvas().GetStripButtonRect(0);
+    const platform::PointF middle = window.GetCanvas().ContentToClient(
+        {button.X + button.Width / 2, button.Y + button.Height / 2});
+    Move({int32_t(middle.X), int32_t(middle.Y)});
+    ASSERT_EQ(window.m_quickActionIndex, 0);
+    window.rebuilds = 0;
+    window.rebuildsInPass = 0;
+    Move({390, 290});
+    EXPECT_EQ(window.m_quickActionIndex, -1);
+    EXPECT_EQ(window.rebuilds, 1);
+    EXPECT_EQ(window.rebuildsInPass, 0);
+}
 
 } // namespace
