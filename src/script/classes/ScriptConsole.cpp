@@ -2,10 +2,12 @@
 
 #include "engine/GuiTimedEvent.h"
 #include "engine/Helpers.h"
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "platform/Log.h"
 #include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/LibraryConfinement.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
@@ -14,7 +16,9 @@
 #include "script/component/InstRubyEdit.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -172,37 +176,100 @@ VALUE ShowCursorFunction(VALUE self, VALUE flag)
     return Qnil;
 }
 
+// playSound's newest request: a new sound stops the one before, so a request that a newer one
+// overtakes before it runs is dropped. The file is looked for and the player started on the GUI
+// thread after its pass: the call, whose caller may hold the audio mutex, never waits for a file,
+// a device or the sound before.
+struct SoundRequest
+{
+    bool stop = false;
+    // Absolute: the interpreter's threads have a working folder of their own.
+    std::string path;
+    // The same file beside the loaded schematic; empty without one.
+    std::string beside;
+    IScriptSoundPlayer::Mode mode = IScriptSoundPlayer::Mode::Once;
+};
+
+std::mutex g_soundRequestLock;
+std::optional<SoundRequest> g_soundRequest;
+// A run of the request is posted and has not taken it yet.
+bool g_soundRequestPosted = false;
+
+// Held by the posted run: a run dropped unrun (the GUI thread stopped) lets the next request post
+// again.
+struct SoundRequestPosting
+{
+    ~SoundRequestPosting()
+    {
+        std::lock_guard lock(g_soundRequestLock);
+        g_soundRequestPosted = false;
+    }
+};
+
+void PlayRequestedSound()
+{
+    CSlowStep step("script sound");
+    std::optional<SoundRequest> request;
+    {
+        std::lock_guard lock(g_soundRequestLock);
+        request.swap(g_soundRequest);
+        g_soundRequestPosted = false;
+    }
+    if (!request)
+        return;
+    IScriptSoundPlayer& player = GetScriptSoundPlayer();
+    if (request->stop)
+    {
+        player.Stop();
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(request->path, error))
+        player.Play(request->path, request->mode);
+    else if (!request->beside.empty() && std::filesystem::is_regular_file(request->beside, error))
+        player.Play(request->beside, request->mode);
+}
+
+void RequestSound(SoundRequest request)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(g_soundRequestLock);
+        g_soundRequest = std::move(request);
+        post = !g_soundRequestPosted;
+        g_soundRequestPosted = true;
+    }
+    if (post)
+        platform::GuiThread::Get().PostOutsidePass(
+            [posting = std::make_shared<SoundRequestPosting>()] { PlayRequestedSound(); });
+}
+
 VALUE PlaySound(int argc, VALUE* argv, VALUE)
 {
     std::string file = argc > 0 ? ScriptToString(FromValue(argv[0])) : std::string();
-    IScriptSoundPlayer& player = GetScriptSoundPlayer();
+    SoundRequest request;
     if (file.empty())
     {
-        player.Stop();
+        request.stop = true;
+        RequestSound(std::move(request));
         return Qtrue;
     }
     std::string mode = argc > 1 ? LowerAscii(ScriptToString(FromValue(argv[1]))) : std::string();
-    IScriptSoundPlayer::Mode playMode = mode == "sync"   ? IScriptSoundPlayer::Mode::Sync
-                                        : mode == "loop" ? IScriptSoundPlayer::Mode::Loop
-                                                         : IScriptSoundPlayer::Mode::Once;
+    // A synchronous sound plays once without holding the script: a call that a pass waits for
+    // never waits for a sound to end.
+    request.mode = mode == "loop" ? IScriptSoundPlayer::Mode::Loop : IScriptSoundPlayer::Mode::Once;
     std::error_code error;
-    std::string path = NativePath(file);
-    if (!std::filesystem::is_regular_file(path, error))
-    {
-        // Beside the loaded schematic, when there is one.
-        CInstRubyEdit* component = CurrentComponent();
-        CSynth* engine = component ? component->GetSynth() : nullptr;
-        std::string folder =
-            engine
-                ? std::filesystem::path(NativePath(engine->m_schematicPath)).parent_path().string()
-                : std::string();
-        if (folder.empty())
-            return Qtrue;
-        path = folder + "/" + path;
-        if (!std::filesystem::is_regular_file(path, error))
-            return Qtrue;
-    }
-    player.Play(path, playMode);
+    const std::string path = NativePath(file);
+    request.path = std::filesystem::absolute(path, error).string();
+    // Beside the loaded schematic, when there is one.
+    CInstRubyEdit* component = CurrentComponent();
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    const std::string folder =
+        engine ? std::filesystem::path(NativePath(engine->m_schematicPath)).parent_path().string()
+               : std::string();
+    if (!folder.empty())
+        request.beside = std::filesystem::absolute(folder + "/" + path, error).string();
+    RequestSound(std::move(request));
     return Qtrue;
 }
 

@@ -1,6 +1,9 @@
 #include "ScriptComponentFixture.h"
 
+#include "engine/AudioEngineLock.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
 #include "script/classes/ScriptConsole.h"
 
 #include <limits>
@@ -313,7 +316,8 @@ TEST_F(ScriptSaveTest, ThePreludeSetsTheLoadPathThroughTheInterpreter)
     EXPECT_EQ(Inspect(script, "schematicLocation.keys"), "[:folder, :filename]");
 }
 
-// Keeps what reaches the player, "play <mode> <path>" or "stop".
+// Keeps what reaches the player, "play <mode> <path>" or "stop", and whether the audio mutex
+// was free at each.
 class RecordingSoundPlayer : public IScriptSoundPlayer
 {
 public:
@@ -322,25 +326,68 @@ public:
     void Play(const std::string& path, Mode mode) override
     {
         static constexpr const char* kModes[] = {"once", "loop", "sync"};
-        requests.push_back(std::string("play ") + kModes[int(mode)] + " " + path);
+        Record(std::string("play ") + kModes[int(mode)] + " " + path);
     }
-    void Stop() override { requests.emplace_back("stop"); }
+    void Stop() override { Record("stop"); }
 
     std::vector<std::string> requests;
+    std::vector<bool> mutexFree;
 
 private:
+    void Record(std::string request)
+    {
+        requests.push_back(std::move(request));
+        AudioEngineMutex& audio = GetAudioEngineMutex();
+        const bool free = audio.try_lock();
+        if (free)
+            audio.unlock();
+        mutexFree.push_back(free);
+    }
+
     IScriptSoundPlayer* m_previous;
 };
 
-TEST_F(ScriptSaveTest, PlaySoundGoesToThePlayerOnlyForFilesThatExist)
+// playSound in a call that a pass waits for: the file is looked for and the player reached on
+// the GUI thread after the pass, with the audio mutex free; a synchronous sound plays once and
+// the script goes on; only the newest of the requests made before the GUI thread takes them is
+// played.
+TEST_F(ScriptSaveTest, PlaySoundReachesThePlayerAfterThePassOnlyForFilesThatExist)
 {
+    platform::ManualGuiThreadScope gui{clock};
     CInstRubyEdit* script = AddScript({}, {}, "");
     RecordingSoundPlayer player;
     std::string path = std::string(VELMORANT_SOURCE_DIR) + "/CMakeLists.txt";
-    Inspect(script, "playSound('" + path + "', 'loop')");
-    Inspect(script, "playSound('/no/such.wav')");
-    Inspect(script, "playSound");
-    EXPECT_EQ(player.requests, (std::vector<std::string>{"play loop " + path, "stop"}));
+    auto inPass = [&](const std::string& expression)
+    {
+        platform::GuiPassScope pass;
+        EXPECT_TRUE(GetAudioEngineMutex().IsHeldByThisThread());
+        EXPECT_EQ(Inspect(script, expression), "true") << expression;
+        EXPECT_TRUE(player.requests.empty()) << expression;
+    };
+    const struct
+    {
+        std::vector<std::string> expressions;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {{"playSound('" + path + "', 'loop')"}, {"play loop " + path}},
+        {{"playSound('" + path + "', 'sync')"}, {"play once " + path}},
+        {{"playSound('/no/such.wav')"}, {}},
+        {{"playSound"}, {"stop"}},
+        {{"playSound('" + path + "')", "playSound"}, {"stop"}},
+    };
+    for (const auto& c : cases)
+    {
+        player.requests.clear();
+        player.mutexFree.clear();
+        for (const std::string& expression : c.expressions)
+            inPass(expression);
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        EXPECT_EQ(player.requests, c.requests) << c.expressions.front();
+        EXPECT_EQ(player.mutexFree, std::vector<bool>(c.requests.size(), true))
+            << c.expressions.front();
+    }
 }
 
 } // namespace
