@@ -3,6 +3,7 @@
 // base, so that the manual loop holds from before its schematic is made until after it is
 // gone: no timer of the GUI thread reaches a component while it is destroyed.
 
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
 #include <functional>
@@ -50,4 +51,24 @@ template <class Component> void TriggerAsGuiThread(Component* component, int ind
 {
     std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
     component->L2R_TriggerId(component->NewPassId(), index);
+}
+
+// Runs what the GUI thread has waiting (posted calls, work after its passes and the later
+// passes that put the results in place) until nothing is left.
+inline void PumpGuiUntilIdle()
+{
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+}
+
+// Triggers a component's input in a pass, as the GUI thread's tick does, then runs the GUI
+// thread until idle: what the trigger asked for after its pass is done and in place.
+template <class Component> void TriggerInPassUntilIdle(Component* component, int index)
+{
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), index);
+    }
+    PumpGuiUntilIdle();
 }

@@ -224,7 +224,8 @@ void DrawShapes(platform::Graphics& graphics, const CSvgImage& image, platform::
 
 CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position), m_source(std::make_shared<const Source>()),
-      m_drawing(&Draw, [this](Drawn& drawn) { PutDrawingInPlace(drawn); })
+      m_drawing(&Draw, [this](Drawn& drawn) { PutDrawingInPlace(drawn); }),
+      m_fileLoad(&ReadFile, [this](FileLoaded& loaded) { PutFileInPlace(loaded); })
 {
 }
 
@@ -256,6 +257,8 @@ void CInstSvg::Load(platform::Archive& archive, int)
     auto source = std::make_shared<Source>();
     source->image = ParseStoredText(text);
     source->text = std::move(text);
+    // A file asked for before puts nothing in place after it.
+    m_fileLoad.Drop();
     m_source.store(std::move(source));
     ReplaceBitmap(nullptr);
 }
@@ -286,40 +289,61 @@ void CInstSvg::L2R_TriggerId(int32_t passId, int index)
         ReplaceBitmap(nullptr);
         TriggerOutput(*this, 0, NewPassId());
     }
-    else if (index == 5)
-        LoadFile(passId);
+    else if (index == 5 && !m_handOver.Defer(*this, index))
+        m_fileLoad.RequestOrRunAtOnce(
+            GetSynth(), {ResolveSchematicFilePath(*this, InputString(*this, 0, passId)),
+                         ReadPlaceInputs(passId), m_refused, m_bitmapGeneration.load()});
 }
 
-void CInstSvg::LoadFile(int32_t passId)
+CInstSvg::FileLoaded CInstSvg::ReadFile(FileLoad& load)
 {
-    const std::string path = ResolveSchematicFilePath(*this, InputString(*this, 0, passId));
+    const CSlowStep slow("svg load");
+    FileLoaded loaded;
+    loaded.generation = load.generation;
     std::vector<char> text(kMaxTextBytes + 1);
     size_t length = kMaxTextBytes;
-    if (!path.empty() && FileExists(path) && !IsDirectory(path))
-        ReadFileToBuffer(path, text.data(), length);
+    if (!load.path.empty() && FileExists(load.path) && !IsDirectory(load.path))
+        ReadFileToBuffer(load.path, text.data(), length);
     else
         length = kReadFileFailed;
     // A file that is missing or cannot be read is never taken for text.
     if (length == kReadFileFailed)
     {
-        TriggerOutput(*this, 2, NewPassId());
-        return;
+        loaded.outcome = FileLoaded::kMissing;
+        return loaded;
     }
     if (length == 0)
-        return;
+        return loaded;
     text.resize(length + 1);
     text[length] = '\0';
     std::shared_ptr<const CSvgImage> image = ParseStoredText(text);
     // A picture too large to draw fails as text that gives no picture does.
-    std::shared_ptr<platform::Bitmap> bitmap =
-        image != nullptr ? DrawBitmap(*image, passId) : nullptr;
-    if (bitmap == nullptr)
-        return;
+    if (image != nullptr)
+        loaded.bitmap = RenderImage(*image, PlaceImage(*image, load.place), *load.refused);
+    if (loaded.bitmap == nullptr)
+        return loaded;
     auto source = std::make_shared<Source>();
     source->text = std::move(text);
     source->image = std::move(image);
-    m_source.store(std::move(source));
-    ReplaceBitmap(std::move(bitmap));
+    loaded.source = std::move(source);
+    loaded.outcome = FileLoaded::kLoaded;
+    return loaded;
+}
+
+void CInstSvg::PutFileInPlace(FileLoaded& loaded)
+{
+    if (loaded.outcome == FileLoaded::kMissing)
+    {
+        TriggerOutput(*this, 2, NewPassId());
+        return;
+    }
+    if (loaded.outcome != FileLoaded::kLoaded)
+        return;
+    m_source.store(std::move(loaded.source));
+    // A bitmap dropped since the load was asked for (a size or a mode changed) is drawn again
+    // for the inputs as they are now.
+    const bool current = m_bitmapGeneration.load() == loaded.generation;
+    ReplaceBitmap(current ? std::move(loaded.bitmap) : nullptr);
     TriggerOutput(*this, 0, NewPassId());
     TriggerOutput(*this, 1, NewPassId());
 }
@@ -343,8 +367,8 @@ platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
         const uint64_t generation = m_bitmapGeneration.load();
         const std::shared_ptr<const Source> source = m_source.load();
         if (source->image != nullptr)
-            m_drawing.Request(
-                {source->image, PlaceImage(*source->image, passId), m_refused, generation});
+            m_drawing.Request({source->image, PlaceImage(*source->image, ReadPlaceInputs(passId)),
+                               m_refused, generation});
         return m_painted.get();
     }
     if (platform::Bitmap* bitmap = m_bitmap.Read())
@@ -386,19 +410,31 @@ void CInstSvg::PutDrawingInPlace(Drawn& drawn)
 
 std::shared_ptr<platform::Bitmap> CInstSvg::DrawBitmap(const CSvgImage& image, int32_t passId)
 {
-    return RenderImage(image, PlaceImage(image, passId), *m_refused);
+    return RenderImage(image, PlaceImage(image, ReadPlaceInputs(passId)), *m_refused);
 }
 
-CInstSvg::Placement CInstSvg::PlaceImage(const CSvgImage& image, int32_t passId)
+CInstSvg::PlaceInputs CInstSvg::ReadPlaceInputs(int32_t passId)
+{
+    PlaceInputs inputs;
+    if (IsInputConnected(*this, 1))
+        inputs.width = InputFloat(*this, 1, passId);
+    if (IsInputConnected(*this, 2))
+        inputs.height = InputFloat(*this, 2, passId);
+    inputs.horizontal = LowerAscii(InputString(*this, 3, passId));
+    inputs.vertical = LowerAscii(InputString(*this, 4, passId));
+    return inputs;
+}
+
+CInstSvg::Placement CInstSvg::PlaceImage(const CSvgImage& image, const PlaceInputs& inputs)
 {
     const float iw = image.width, ih = image.height;
-    float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
-    float height = IsInputConnected(*this, 2) ? InputFloat(*this, 2, passId) : ih;
+    float width = inputs.width.value_or(iw);
+    float height = inputs.height.value_or(ih);
     // Not above 1 (and not a number) is one pixel.
     width = width > 1 ? width : 1;
     height = height > 1 ? height : 1;
-    const std::string horizontal = LowerAscii(InputString(*this, 3, passId));
-    const std::string vertical = LowerAscii(InputString(*this, 4, passId));
+    const std::string& horizontal = inputs.horizontal;
+    const std::string& vertical = inputs.vertical;
 
     platform::PointF offset{0, 0}, scale{1, 1};
     if (horizontal == "fit")

@@ -4,6 +4,7 @@
 // stretched ("fit"), in the other axis's proportion ("aspect") or at its natural size and
 // centred (any other mode).
 
+#include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/PublishedValue.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 class CInstSvg : public CInst
@@ -32,7 +35,11 @@ public:
     // The stored text: its length with the terminating zero, then its bytes.
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
-    // Inputs 1 to 4 drop the bitmap; input 5 loads the file named by input 0.
+    // Inputs 1 to 4 drop the bitmap. Input 5 loads the file named by input 0: the path and the
+    // placement inputs are read in the pass, the file is read, parsed and drawn after it (on the
+    // GUI thread, holding no lock), and the text, picture and bitmap go in place and the
+    // outputs fire in a later pass. A trigger of a thread without the GUI lock (the audio
+    // thread) is handed to the GUI thread first.
     void L2R_TriggerId(int32_t passId, int index) override;
     // The bitmap in place, or else one drawn from the stored text for the inputs as they are
     // now; none when the text gives no picture. The requesting thread keeps it until it asks
@@ -56,6 +63,14 @@ private:
         std::shared_ptr<const CSvgImage> image;
     };
 
+    // The placement inputs as a pass read them: a size only where its input is linked.
+    struct PlaceInputs
+    {
+        std::optional<float> width;
+        std::optional<float> height;
+        std::string horizontal;
+        std::string vertical;
+    };
     // Where the picture goes in a bitmap of the size.
     struct Placement
     {
@@ -83,11 +98,32 @@ private:
         std::shared_ptr<platform::Bitmap> bitmap;
         uint64_t generation = 0;
     };
+    // A file load asked for by a pass, and what it read, parsed and drew.
+    struct FileLoad
+    {
+        std::string path;
+        PlaceInputs place;
+        std::shared_ptr<RefusedSize> refused;
+        uint64_t generation = 0;
+    };
+    struct FileLoaded
+    {
+        enum Outcome
+        {
+            kMissing,
+            // Empty, no picture, or none that could be drawn: nothing changes.
+            kNothing,
+            kLoaded,
+        } outcome = kNothing;
+        std::shared_ptr<const Source> source;
+        std::shared_ptr<platform::Bitmap> bitmap;
+        uint64_t generation = 0;
+    };
 
     // The picture of the text, or none when it has no positive width and height.
     static std::unique_ptr<CSvgImage> ParseStoredText(const std::vector<char>& text);
-    // The placement for the inputs as they are now.
-    Placement PlaceImage(const CSvgImage& image, int32_t passId);
+    PlaceInputs ReadPlaceInputs(int32_t passId);
+    static Placement PlaceImage(const CSvgImage& image, const PlaceInputs& inputs);
     // Both draw a new bitmap; none when the size is beyond the largest picture (kMaxSide a
     // side, platform::Bitmap::kMaxPixels in all) or its memory cannot be had, which is logged.
     std::shared_ptr<platform::Bitmap> DrawBitmap(const CSvgImage& image, int32_t passId);
@@ -96,7 +132,10 @@ private:
     static Drawn Draw(Drawing& drawing);
     // In a pass: puts a paint's drawing in place unless a bitmap was taken away since.
     void PutDrawingInPlace(Drawn& drawn);
-    void LoadFile(int32_t passId);
+    // Outside every pass: reads, parses and draws the file.
+    static FileLoaded ReadFile(FileLoad& load);
+    // In a pass: puts a file's text, picture and bitmap in place and fires the outputs.
+    void PutFileInPlace(FileLoaded& loaded);
     // Takes the bitmap away (none, or a new one) so that no bitmap drawn before is put in place
     // by a request that is drawing it now.
     void ReplaceBitmap(std::shared_ptr<platform::Bitmap> bitmap);
@@ -112,4 +151,6 @@ private:
     // touches it.
     std::shared_ptr<platform::Bitmap> m_painted;
     COutsidePassWork<Drawing, Drawn> m_drawing;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<FileLoad, FileLoaded> m_fileLoad;
 };

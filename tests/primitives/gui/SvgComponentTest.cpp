@@ -2,11 +2,14 @@
 #include "platform/draw/DrawTestSupport.h"
 #include "support/CapturedLog.h"
 #include "support/ComponentFixture.h"
+#include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include "engine/AudioEngineLock.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstSvg.h"
 
@@ -30,7 +33,8 @@ constexpr const char* kHalves =
     "<svg width='100' height='50'><rect width='50' height='50' fill='red'/>"
     "<rect x='50' width='50' height='50' fill='#0000ff'/></svg>";
 
-class SvgComponent : public ComponentFixture
+// The GUI thread runs only when the test pumps it: a load reads its file after its pass.
+class SvgComponent : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     void SetUp() override
@@ -45,10 +49,11 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }
+    // The trigger in a pass; the file read after it, and put in place in a later one.
     void Load(const std::string& file)
     {
         path->text = file;
-        svg->L2R_TriggerId(1, 5);
+        TriggerInPassUntilIdle(svg, 5);
     }
     void Size(float width, float height)
     {
@@ -334,7 +339,7 @@ TEST_F(SvgComponent, APaintReadsAWholeBitmapWhileBlocksDropAndDrawIt)
     EXPECT_EQ(wrong, 0) << "of " << paints << " paints";
 }
 
-class SvgPaints : protected ManualGuiLoop, public SvgComponent
+class SvgPaints : public SvgComponent
 {
 protected:
     platform::Bitmap* Paint()
@@ -378,6 +383,85 @@ TEST_F(SvgPaints, APaintDrawsNothingAndTheGuiThreadDrawsThePictureAfterItsPass)
     PumpUntilTheOutputFires();
     ASSERT_NE(Paint(), nullptr);
     EXPECT_EQ(Paint()->GetWidth(), 60);
+}
+
+// The file is read, parsed and drawn after the pass, with the audio mutex free, and the text,
+// picture and outputs come in a later pass; a trigger on the audio thread is handed to the GUI
+// thread first. A missing file's output fires in the later pass too.
+TEST_F(SvgComponent, AFileIsReadOutsideEveryPassAndGoesInPlaceInALaterOne)
+{
+    const std::string halves = Write("halves.svg", kHalves);
+    struct Case
+    {
+        bool onAudioThread;
+        bool missing;
+        std::vector<int> fired;
+    };
+    for (const Case& c : {Case{false, false, {0, 1}}, Case{true, false, {0, 1}},
+                          Case{false, true, {2}}, Case{true, true, {2}}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "audio thread " << c.onAudioThread << ", missing " << c.missing);
+        CInstSvg* fresh = static_cast<CInstSvg*>(AddById(schematic, CInstSvg::kTypeId));
+        LinkSource(schematic, fresh, 0, kCtString)->text =
+            c.missing ? folder.Path() + "/missing.svg" : halves;
+        RecordingInst* fired = Watch(fresh);
+        ScopedSlowStepProbe probe;
+        if (c.onAudioThread)
+            TriggerOnAudioThreadThenHandOver(schematic.synth, fresh, {5});
+        else
+        {
+            platform::GuiPassScope pass;
+            fresh->L2R_TriggerId(fresh->NewPassId(), 5);
+        }
+        EXPECT_TRUE(probe.Steps().empty());
+        EXPECT_TRUE(fresh->GetStoredText().empty());
+        EXPECT_TRUE(fired->triggers.empty());
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("svg load"));
+        EXPECT_TRUE(fired->triggers.empty());
+        PumpGuiUntilIdle();
+        EXPECT_EQ(TriggeredInputs(fired), c.fired);
+        EXPECT_EQ(fresh->GetStoredText().empty(), c.missing);
+        EXPECT_EQ(fresh->R2L_GetBitmap(fresh->NewPassId(), 0) != nullptr, !c.missing);
+    }
+}
+
+// A step that comes after the load was asked for and before it is in place wins: a size
+// change gives a bitmap of the new size, a schematic's stored text stays.
+TEST_F(SvgComponent, AStepAfterALoadAskedForKeepsItsResult)
+{
+    Load(Write("halves.svg", kHalves));
+    const std::string wideText =
+        "<svg width='300' height='50'><rect width='300' height='50' fill='red'/></svg>";
+    const std::string wide = Write("wide.svg", wideText);
+
+    GuiSource* width = LinkSource(schematic, svg, 1, kCtFloat);
+    width->floatValue = 300;
+    path->text = wide;
+    {
+        platform::GuiPassScope pass;
+        svg->L2R_TriggerId(svg->NewPassId(), 5);
+        width->floatValue = 40;
+        svg->L2R_TriggerId(svg->NewPassId(), 1);
+    }
+    PumpGuiUntilIdle();
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(svg->NewPassId(), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 40u);
+    EXPECT_EQ(std::string(svg->GetStoredText().data()), wideText);
+
+    const std::vector<uint8_t> saved = SaveData(svg);
+    path->text = Write("other.svg", kHalves);
+    {
+        platform::GuiPassScope pass;
+        svg->L2R_TriggerId(svg->NewPassId(), 5);
+        LoadData(svg, saved, 200);
+    }
+    watcher->triggers.clear();
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_EQ(SaveData(svg), saved);
 }
 
 } // namespace svg_component_test
