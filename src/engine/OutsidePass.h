@@ -12,6 +12,7 @@
 // while it runs. The delivery runs only while the component lives; components are deleted
 // under the GUI lock, which the delivery holds.
 
+#include "platform/Log.h"
 #include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // A slow step (the step's name) for its scope. Tests install a probe that sees each one as it
 // begins and what the calling thread holds then; without one it costs an atomic load and the
@@ -162,6 +164,15 @@ public:
         Result result = m_state->work(input);
         m_state->deliver(result);
     }
+    // RequestJoined, or at once as RequestOrRunAtOnce.
+    template <typename Join>
+    void RequestJoinedOrRunAtOnce(const CSynth* engine, Input input, Join join)
+    {
+        if (SlowWorkRunsAtOnce(engine))
+            RequestOrRunAtOnce(engine, std::move(input));
+        else
+            RequestJoined(std::move(input), join);
+    }
 
     // For a delivery that finds its result must be worked on again (what it was computed
     // against changed meanwhile): the input waits for the work unless a newer request waits
@@ -292,3 +303,19 @@ private:
 
     std::shared_ptr<State> m_state;
 };
+
+// For work whose input is a list of calls run in order (a device's): the calls of a request
+// join those that wait, unless most wait already; then they are refused and the refusal is
+// logged (the text names the component).
+template <typename Call>
+void JoinWaitingCalls(std::vector<Call>& waiting, std::vector<Call>& more, size_t most,
+                      const char* refusal)
+{
+    if (waiting.size() + more.size() > most)
+    {
+        platform::Log(refusal);
+        return;
+    }
+    for (Call& call : more)
+        waiting.push_back(std::move(call));
+}

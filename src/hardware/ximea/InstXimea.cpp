@@ -111,14 +111,21 @@ std::unique_ptr<platform::Bitmap> BitmapOfXimeaImage(const ximea::Image& image)
 }
 
 CInstXimea::CInstXimea(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position), m_calls(&RunCalls, [this](Done& done) { PutInPlace(done); })
 {
 }
 
 CInstXimea::~CInstXimea()
 {
-    m_bitmap.reset();
-    CloseDevice();
+    m_bitmap.Set(nullptr);
+}
+
+CInstXimea::Device::~Device()
+{
+    if (handle == nullptr)
+        return;
+    if (const ximea::Library* library = ximea::BoundLibrary())
+        library->xiCloseDevice(handle);
 }
 
 uint32_t CInstXimea::GetRequiredDllGroups()
@@ -133,84 +140,167 @@ bool CInstXimea::IsInputLinked(int index)
 
 platform::Bitmap* CInstXimea::R2L_GetBitmap(int32_t, int)
 {
-    return m_bitmap.get();
+    return m_bitmap.Read();
 }
 
 void CInstXimea::L2R_TriggerId(int32_t passId, int index)
 {
-    bool opened = false;
-    if (index == kXimeaInOpen)
+    if (index < kXimeaInOpen || index > kXimeaInDownsampling || m_handOver.Defer(*this, index))
+        return;
+    Call call;
+    switch (index)
     {
-        if (!CheckXimeaDlls(true, true))
+    case kXimeaInOpen:
+    case kXimeaInFormat:
+        if (index == kXimeaInOpen && !CheckXimeaDlls(true, true))
             return;
-        Open(passId);
-        opened = true;
-    }
-    else if (index == kXimeaInClose)
-    {
         DropFrame();
-        CloseDevice();
-    }
-    if (m_device == nullptr)
-        return;
-    if (index == kXimeaInGrab)
-    {
-        GrabImage();
-        TriggerOutput(*this, kXimeaOutFrame, passId);
-        return;
-    }
-    if (index == kXimeaInFormat && !opened)
-    {
         // A new format needs the camera opened afresh, with every parameter again.
-        L2R_TriggerId(passId, kXimeaInOpen);
+        call.kind = index == kXimeaInOpen ? Call::kOpen : Call::kReopen;
+        call.index = static_cast<uint32_t>(InputInt(*this, kXimeaInIndex, passId));
+        call.parameters = ReadParameters(passId, index, true);
+        break;
+    case kXimeaInClose:
+        DropFrame();
+        call.kind = Call::kClose;
+        break;
+    case kXimeaInGrab:
+        GrabImage();
         return;
+    default:
+        call.kind = Call::kSet;
+        call.parameters = ReadParameters(passId, index, false);
+        if (call.parameters.empty())
+            return;
+        break;
     }
-    SetParameters(passId, index, opened);
+    Ask(std::move(call));
 }
 
-void CInstXimea::Open(int32_t passId)
+void CInstXimea::GrabImage()
 {
-    DropFrame();
-    CloseDevice();
-    const ximea::Library* library = ximea::LibraryIfPresent();
-    if (library == nullptr)
-        return;
-    ximea::Handle device = nullptr;
-    if (library->xiOpenDevice(static_cast<uint32_t>(InputInt(*this, kXimeaInIndex, passId)),
-                              &device) == ximea::kOk)
-        m_device = device;
+    Ask(Call{});
 }
 
-void CInstXimea::CloseDevice()
+void CInstXimea::Ask(Call call)
 {
-    if (m_device == nullptr)
-        return;
-    if (const ximea::Library* library = ximea::BoundLibrary())
-        library->xiCloseDevice(m_device);
-    m_device = nullptr;
+    Calls calls{m_device, {}};
+    calls.calls.push_back(std::move(call));
+    m_calls.RequestJoinedOrRunAtOnce(
+        GetSynth(), std::move(calls),
+        [](Calls& waiting, Calls& more)
+        {
+            JoinWaitingCalls(waiting.calls, more.calls, kMostWaitingCalls,
+                             "Ximea: a camera call is refused: too many wait for the camera");
+        });
+}
+
+CInstXimea::Done CInstXimea::RunCalls(Calls& calls)
+{
+    Device& device = *calls.device;
+    // The pass's check has found the library; an open binds it, and an open camera was opened
+    // through it.
+    const ximea::Library* library = ximea::BoundLibrary();
+    Done done;
+    auto set = [&](const std::vector<Parameter>& parameters)
+    {
+        // Library results are not looked at: a camera keeps what it cannot take.
+        for (Parameter parameter : parameters)
+            library->xiSetParam(device.handle, parameter.name,
+                                parameter.type == ximea::kParamFloat
+                                    ? static_cast<void*>(&parameter.real)
+                                    : static_cast<void*>(&parameter.integer),
+                                4, parameter.type);
+    };
+    auto close = [&]
+    {
+        if (device.handle != nullptr && library != nullptr)
+            library->xiCloseDevice(device.handle);
+        device.handle = nullptr;
+    };
+    for (const Call& call : calls.calls)
+    {
+        if (call.kind != Call::kOpen && device.handle == nullptr)
+            continue;
+        switch (call.kind)
+        {
+        case Call::kOpen:
+        case Call::kReopen:
+        {
+            const CSlowStep slow("ximea open");
+            done.frame.reset();
+            done.dropped = true;
+            close();
+            library = ximea::LibraryIfPresent();
+            ximea::Handle handle = nullptr;
+            if (library != nullptr && library->xiOpenDevice(call.index, &handle) == ximea::kOk)
+                device.handle = handle;
+            if (device.handle != nullptr)
+                set(call.parameters);
+            break;
+        }
+        case Call::kClose:
+        {
+            const CSlowStep slow("ximea close");
+            done.frame.reset();
+            done.dropped = true;
+            close();
+            break;
+        }
+        case Call::kSet:
+            set(call.parameters);
+            break;
+        case Call::kGrab:
+        {
+            const CSlowStep slow("ximea grab");
+            ++done.grabs;
+            ximea::Image image;
+            library->xiGetImage(device.handle, kGrabTimeoutMilliseconds, &image);
+            if (std::unique_ptr<platform::Bitmap> frame = BitmapOfXimeaImage(image))
+            {
+                done.frame = std::move(frame);
+                done.dropped = false;
+            }
+            break;
+        }
+        }
+    }
+    done.open = device.handle != nullptr;
+    return done;
+}
+
+void CInstXimea::PutInPlace(Done& done)
+{
+    m_open = done.open;
+    if (done.frame != nullptr)
+        m_bitmap.Set(std::move(done.frame));
+    else if (done.dropped)
+        DropFrame();
+    for (int grab = 0; grab < done.grabs; ++grab)
+        TriggerOutput(*this, kXimeaOutFrame, NewPassId());
 }
 
 void CInstXimea::DropFrame()
 {
-    if (!m_bitmap)
+    if (m_bitmap.Share() == nullptr)
         return;
-    std::unique_ptr<platform::Bitmap> frame = std::move(m_bitmap);
+    m_bitmap.Set(nullptr);
     TriggerOutput(*this, kXimeaOutFrame, NewPassId());
 }
 
-void CInstXimea::SetParameters(int32_t passId, int index, bool opened)
+std::vector<CInstXimea::Parameter> CInstXimea::ReadParameters(int32_t passId, int index,
+                                                              bool opened)
 {
-    const ximea::Library* library = ximea::BoundLibrary();
-    if (library == nullptr)
-        return;
+    std::vector<Parameter> parameters;
     auto applies = [&](int input)
     { return IsInputConnected(*this, input) && (opened || index == input); };
-    auto setInt = [&](const char* name, int32_t value)
-    { library->xiSetParam(m_device, name, &value, sizeof value, ximea::kParamInteger); };
-    auto setFloat = [&](const char* name, float value)
-    { library->xiSetParam(m_device, name, &value, sizeof value, ximea::kParamFloat); };
+    auto setInt = [&](const char* name, int32_t value) {
+        parameters.push_back({name, ximea::kParamInteger, value, 0});
+    };
+    auto setFloat = [&](const char* name, float value) {
+        parameters.push_back({name, ximea::kParamFloat, 0, value});
+    };
 
-    // Library results are not looked at: a camera keeps what it cannot take.
     if (applies(kXimeaInWidth))
         setInt("width", InputInt(*this, kXimeaInWidth, passId));
     if (applies(kXimeaInHeight))
@@ -225,16 +315,5 @@ void CInstXimea::SetParameters(int32_t passId, int index, bool opened)
         setFloat("gain", InputFloat(*this, kXimeaInGain, passId));
     if (applies(kXimeaInDownsampling))
         setInt("downsampling", XimeaDownsampling(InputInt(*this, kXimeaInDownsampling, passId)));
-}
-
-void CInstXimea::GrabImage()
-{
-    if (m_device == nullptr)
-        return;
-    // An open device was opened through the bound library.
-    const ximea::Library* library = ximea::BoundLibrary();
-    ximea::Image image;
-    library->xiGetImage(m_device, kGrabTimeoutMilliseconds, &image);
-    if (std::unique_ptr<platform::Bitmap> frame = BitmapOfXimeaImage(image))
-        m_bitmap = std::move(frame);
+    return parameters;
 }

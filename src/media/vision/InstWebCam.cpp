@@ -25,7 +25,8 @@ constexpr double kReplacementHeight = 480;
 } // namespace
 
 CInstWebCam::CInstWebCam(CInstCustom* parent, platform::PointF position)
-    : CInstOpenCVProcessor(kTypeId, parent, position)
+    : CInstOpenCVProcessor(kTypeId, parent, position), m_device(std::make_shared<Device>()),
+      m_steps(&RunSteps, [this](Done& done) { PutInPlace(done); })
 {
 }
 
@@ -40,79 +41,126 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
 {
     if (DeferToGuiThread(index))
         return;
+    Steps steps;
     switch (index)
     {
     case kCameraInOpen:
-        if (!m_camera && CheckOpenCvDlls(true, true))
-        {
-            try
-            {
-                m_camera = GetCameraSystem().Open(InputInt(*this, kCameraInIndex, passId));
-                if (m_camera)
-                    m_camera->Set(ICamera::kConvertRgb, 1.0);
-            }
-            catch (const CVisionError& error)
-            {
-                // A camera the library fails to set up stays closed.
-                ReportOpenCvError(error);
-                m_camera.reset();
-            }
-        }
+        if (!CheckOpenCvDlls(true, true))
+            return;
+        steps.open = InputInt(*this, kCameraInIndex, passId);
         break;
     case kCameraInClose:
-        SetOutputImage(nullptr);
-        m_camera.reset();
+        steps.close = true;
         break;
     case kCameraInGrab:
         Process(passId);
-        if (GetOutputImage() != nullptr && m_camera)
-            TriggerOutput(*this, 0, passId);
-        break;
+        return;
     default:
-        break;
+        return;
     }
-}
-
-bool CInstWebCam::Grab(CVisionImage& frame)
-{
-    return m_camera->Read(frame) && !frame.IsEmpty();
+    Ask(std::move(steps));
 }
 
 void CInstWebCam::Process(int32_t passId)
 {
-    if (!CheckOpenCvDlls(true, true) || !m_camera)
+    if (!CheckOpenCvDlls(true, true))
         return;
-    try
+    Steps steps;
+    steps.grab = true;
+    steps.mirror = InputBoolean(*this, kCameraInMirror, passId);
+    Ask(std::move(steps));
+}
+
+void CInstWebCam::Ask(Steps steps)
+{
+    steps.device = m_device;
+    m_steps.RequestJoinedOrRunAtOnce(GetSynth(), std::move(steps), &Join);
+}
+
+void CInstWebCam::Join(Steps& waiting, Steps& more)
+{
+    if (more.close)
     {
-        SetOutputImage(TakeFrame(passId));
+        waiting.close = true;
+        waiting.open.reset();
+        waiting.grab = false;
     }
-    catch (const CVisionError& error)
+    // An open after an open finds the camera open.
+    if (more.open && !waiting.open)
+        waiting.open = more.open;
+    if (more.grab)
     {
-        // As a grab that finds no frame.
-        ReportOpenCvError(error);
-        SetOutputImage(nullptr);
+        waiting.grab = true;
+        waiting.mirror = more.mirror;
     }
 }
 
-std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(int32_t passId)
+CInstWebCam::Done CInstWebCam::RunSteps(Steps& steps)
 {
+    Device& device = *steps.device;
+    Done done;
+    if (steps.close)
+    {
+        const CSlowStep slow("camera close");
+        device.camera.reset();
+        done.closed = true;
+    }
+    if (steps.open && !device.camera)
+    {
+        const CSlowStep slow("camera open");
+        try
+        {
+            device.camera = GetCameraSystem().Open(*steps.open);
+            if (device.camera)
+                device.camera->Set(ICamera::kConvertRgb, 1.0);
+        }
+        catch (const CVisionError& error)
+        {
+            // A camera the library fails to set up stays closed.
+            done.errors.emplace_back(error.what());
+            device.camera.reset();
+        }
+    }
+    if (steps.grab && device.camera)
+    {
+        const CSlowStep slow("camera grab");
+        done.grabbed = true;
+        try
+        {
+            done.frame = TakeFrame(device, steps.mirror, done.errors);
+        }
+        catch (const CVisionError& error)
+        {
+            // As a grab that finds no frame.
+            done.errors.emplace_back(error.what());
+            done.frame.reset();
+        }
+    }
+    done.open = device.camera != nullptr;
+    return done;
+}
+
+std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(Device& device, bool mirror,
+                                                     std::vector<std::string>& errors)
+{
+    auto grab = [&](CVisionImage& frame) { return device.camera->Read(frame) && !frame.IsEmpty(); };
     CVisionImage frame;
-    if (!Grab(frame))
+    if (!grab(frame))
     {
         // The camera is lost: it is released first, so that a camera still attached (often the
         // same device) can be opened again, then any camera takes its place.
-        m_camera.reset();
-        m_camera = GetCameraSystem().Open(kAnyCamera);
-        if (m_camera)
+        device.camera.reset();
+        device.camera = GetCameraSystem().Open(kAnyCamera);
+        if (device.camera)
         {
-            m_camera->Set(ICamera::kConvertRgb, 1.0);
-            m_camera->Set(ICamera::kFrameWidth, kReplacementWidth);
-            m_camera->Set(ICamera::kFrameHeight, kReplacementHeight);
+            device.camera->Set(ICamera::kConvertRgb, 1.0);
+            device.camera->Set(ICamera::kFrameWidth, kReplacementWidth);
+            device.camera->Set(ICamera::kFrameHeight, kReplacementHeight);
         }
-        if (!m_camera || !Grab(frame))
+        if (!device.camera || !grab(frame))
             return nullptr;
     }
-    if (InputBoolean(*this, kCameraInMirror, passId))
+    if (mirror)
     {
         // A failed flip is reported and the frame goes on unmirrored.
         try
@@ -121,8 +169,22 @@ std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(int32_t passId)
         }
         catch (const CVisionError& error)
         {
-            ReportOpenCvError(error);
+            errors.emplace_back(error.what());
         }
     }
     return std::make_unique<CVisionImage>(std::move(frame));
+}
+
+void CInstWebCam::PutInPlace(Done& done)
+{
+    for (const std::string& error : done.errors)
+        ReportOpenCvError(CVisionError(error));
+    m_open = done.open;
+    if (done.closed && !done.grabbed)
+        SetOutputImage(nullptr);
+    if (!done.grabbed)
+        return;
+    SetOutputImage(std::move(done.frame));
+    if (GetOutputImage() != nullptr && m_open)
+        TriggerOutput(*this, 0, NewPassId());
 }

@@ -6,9 +6,13 @@
 #include "hardware/DriverChecks.h"
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/GuiPass.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/HandedOverTriggers.h"
+#include "support/ManualGuiLoop.h"
 #include "support/ShownMessageBoxes.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +81,8 @@ private:
     int (*m_takeLog)(char*, int) = nullptr;
 };
 
-class XimeaTest : public ComponentFixture
+// The GUI thread runs when the test pumps it: the camera's calls run after their pass.
+class XimeaTest : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     XimeaTest()
@@ -99,7 +104,9 @@ protected:
         platform::TakeRecordedMessageBoxes();
     }
 
-    void Trigger(int input) { camera->L2R_TriggerId(camera->NewPassId(), input); }
+    // The trigger on the GUI thread, the library calls after its pass and their frame in a
+    // later one.
+    void Trigger(int input) { TriggerInPassUntilIdle(camera, input); }
     RecordingInst* Link(int input, int type) { return Source(camera, input, type); }
 
     ScopedDriverLibraryFolder fakes;
@@ -295,6 +302,52 @@ TEST_F(XimeaTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::Ximea));
     EXPECT_EQ(camera->GetRequiredDllGroups(), 0x020u);
     EXPECT_FALSE(camera->IsInputLinked(kInGrab));
+}
+
+// The open and the grab wait for the camera outside every pass, with the audio mutex free; the
+// frame goes in place and output 0 fires in a later pass. A trigger on the audio thread is
+// handed to the GUI thread first. A close after a grab in the same pass ends closed, without a
+// frame.
+TEST_F(XimeaTest, OpenAndGrabRunOutsideEveryPassAndTheFrameComesInALaterOne)
+{
+    fake.Frames(0, 4, 2);
+    for (bool onAudioThread : {false, true})
+    {
+        SCOPED_TRACE(onAudioThread);
+        watcher->triggers.clear();
+        ScopedSlowStepProbe probe;
+        if (onAudioThread)
+            TriggerOnAudioThreadThenHandOver(schematic.synth, camera, {kInOpen, kInGrab});
+        else
+        {
+            platform::GuiPassScope pass;
+            camera->L2R_TriggerId(camera->NewPassId(), kInOpen);
+            camera->L2R_TriggerId(camera->NewPassId(), kInGrab);
+        }
+        EXPECT_EQ(fake.TakeLog(), "");
+        EXPECT_TRUE(probe.Steps().empty());
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("ximea open"));
+        EXPECT_TRUE(probe.RanOutsideTheMutex("ximea grab"));
+        EXPECT_EQ(fake.TakeLog(), "xiOpenDevice 0\nxiGetImage 1000\n");
+        EXPECT_TRUE(watcher->triggers.empty());
+        EXPECT_EQ(camera->R2L_GetBitmap(0, 0), nullptr);
+        PumpGuiUntilIdle();
+        EXPECT_EQ(watcher->triggers.size(), 1u);
+        EXPECT_NE(camera->R2L_GetBitmap(0, 0), nullptr);
+        EXPECT_TRUE(camera->IsOpen());
+
+        {
+            platform::GuiPassScope pass;
+            camera->L2R_TriggerId(camera->NewPassId(), kInGrab);
+            camera->L2R_TriggerId(camera->NewPassId(), kInClose);
+        }
+        PumpGuiUntilIdle();
+        EXPECT_EQ(fake.TakeLog(), "xiGetImage 1000\nxiCloseDevice\n");
+        EXPECT_FALSE(camera->IsOpen());
+        EXPECT_EQ(fake.OpenCameras(), 0);
+        EXPECT_EQ(camera->R2L_GetBitmap(0, 0), nullptr);
+    }
 }
 
 } // namespace

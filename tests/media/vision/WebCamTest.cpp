@@ -3,6 +3,8 @@
 #include "media/vision/CameraSystem.h"
 #include "media/vision/InstWebCam.h"
 #include "media/vision/VisionLibrary.h"
+#include "platform/sys/GuiPass.h"
+#include "support/SlowStepProbe.h"
 
 #include <deque>
 #include <map>
@@ -109,11 +111,26 @@ protected:
         Trigger(kCamClose);
         SetCameraSystem(previous);
     }
+    // The trigger on the GUI thread, the camera's steps after its pass and their frame in a
+    // later one.
     std::vector<int> Trigger(int input)
     {
         watcher->triggers.clear();
         TriggerOnGuiThread(camera, input);
+        PumpGuiUntilIdle();
         return TriggeredInputs(watcher);
+    }
+    // The triggers in one pass, as the GUI thread's tick runs them.
+    void TriggerInOnePass(std::initializer_list<int> inputs)
+    {
+        watcher->triggers.clear();
+        OnGuiThread(
+            [&]
+            {
+                platform::GuiPassScope pass;
+                for (int input : inputs)
+                    camera->L2R_TriggerId(camera->NewPassId(), input);
+            });
     }
 
     SimulatedCameras cameras;
@@ -256,6 +273,47 @@ TEST_F(WebCam, ALibraryErrorLeavesNoFrameAndIsReported)
         ASSERT_NE(camera->GetOutputImage(), nullptr);
         EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 4);
     }
+}
+
+// The camera's open and grab (and the reopening of a lost camera) wait for the device outside
+// every pass, with the audio mutex free; the frame goes in place and output 0 fires in a later
+// pass. A close after a grab in the same pass ends closed and empty.
+TEST_F(WebCam, OpenAndGrabRunOutsideEveryPassAndTheFrameComesInALaterOne)
+{
+    cameras.available = 2;
+    cameras.frames = {1, -1, 5, 6};
+    {
+        ScopedSlowStepProbe probe;
+        TriggerInOnePass({kCamOpen, kCamGrab});
+        EXPECT_TRUE(probe.RanOutsideTheMutex("camera open"));
+        EXPECT_TRUE(probe.RanOutsideTheMutex("camera grab"));
+        EXPECT_TRUE(watcher->triggers.empty());
+        EXPECT_EQ(camera->GetOutputImage(), nullptr);
+        EXPECT_FALSE(camera->IsOpen());
+        PumpGuiUntilIdle();
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+        EXPECT_TRUE(camera->IsOpen());
+        ASSERT_NE(camera->GetOutputImage(), nullptr);
+        EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 1);
+    }
+    {
+        // The frame is lost: the replacement opens outside the pass too.
+        ScopedSlowStepProbe probe;
+        TriggerInOnePass({kCamGrab});
+        EXPECT_TRUE(probe.RanOutsideTheMutex("camera grab"));
+        EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
+        EXPECT_TRUE(watcher->triggers.empty());
+        EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 1);
+        PumpGuiUntilIdle();
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+        EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 5);
+    }
+    TriggerInOnePass({kCamGrab, kCamClose});
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_FALSE(camera->IsOpen());
+    EXPECT_EQ(camera->GetOutputImage(), nullptr);
+    EXPECT_EQ(cameras.frames, std::deque<int>{6});
 }
 
 TEST(WebCamLibrary, ACameraThatIsNotThereDoesNotOpen)
