@@ -3,6 +3,7 @@
 #include "engine/Paths.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
+#include "platform/Log.h"
 #include "primitives/gui/InputValues.h"
 
 #include <cstdlib>
@@ -31,18 +32,26 @@ int32_t CodeOf(const char* text)
 } // namespace
 
 CInstVideoSave::CInstVideoSave(CInstCustom* parent, platform::PointF position)
-    : CInstOpenCVBase(kTypeId, parent, position)
+    : CInstOpenCVBase(kTypeId, parent, position),
+      m_steps(&Write, [this](Written& written) { PutInPlace(written); })
 {
+    // The file is closed after the frames that wait, also when the component is gone.
+    m_steps.KeepWorkWhenGone();
 }
 
 CInstVideoSave::~CInstVideoSave()
 {
-    Stop();
+    if (!m_recording.exchange(false))
+        return;
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        m_recorder->writer.reset();
+    else
+        m_steps.RequestJoined({m_recorder, {Step{Step::kStop}}}, &Join);
 }
 
 bool CInstVideoSave::IsRecording() const
 {
-    return m_writer != nullptr;
+    return m_recording;
 }
 
 bool CInstVideoSave::R2L_GetBoolean(int32_t, int)
@@ -76,80 +85,163 @@ void CInstVideoSave::L2R_TriggerId(int32_t passId, int index)
         return;
     if (DeferToGuiThread(index) || GetSynth() == nullptr || !CheckOpenCvDlls(true, true))
         return;
-    // The recording state goes out with the trigger's own pass id; frames are taken under a
-    // fresh one.
+    // Frames are taken under a fresh pass id; a start's recording state goes out when its file
+    // is open, a stop's with the trigger's own pass id.
+    auto copy = [](InputFrame& frame)
+    { return frame.owned ? std::move(*frame.owned) : frame.image->Clone(); };
     switch (index)
     {
     case kSaveInFrame:
-        if (m_writer)
+        if (m_recording)
         {
             InputFrame frame = GetInputFrame(kSaveInFrame, NewPassId());
             if (frame.image != nullptr)
-                WriteFrame(*frame.image);
+                Ask({Step::kFrame, copy(frame)});
         }
-        break;
+        return;
     case kSaveInStart:
-        Start();
+    {
+        ++m_controls;
+        const int32_t fresh = NewPassId();
+        InputFrame frame = GetInputFrame(kSaveInFrame, fresh);
+        if (frame.image != nullptr)
+        {
+            Step start{Step::kStart};
+            start.file = RecordingPath(NativePath(InputString(*this, kSaveInPath, fresh)));
+            start.code = FourCharacterCode(InputString(*this, kSaveInCodec, fresh));
+            const int32_t rate = InputInt(*this, kSaveInFrameRate, fresh);
+            start.rate = rate > 0 ? double(rate) : kDefaultFrameRate;
+            if (!start.file.empty())
+            {
+                start.frame = copy(frame);
+                m_recording = true;
+                Ask(std::move(start));
+                return;
+            }
+        }
+        // Nothing records: a file being written is closed.
+        if (m_recording.exchange(false))
+            Ask({Step::kStop});
         TriggerOutput(*this, 0, passId);
-        break;
+        return;
+    }
     case kSaveInStop:
-        Stop();
+        ++m_controls;
+        if (m_recording.exchange(false))
+            Ask({Step::kStop});
         TriggerOutput(*this, 0, passId);
-        break;
+        return;
     default:
-        break;
+        return;
     }
 }
 
-void CInstVideoSave::Start()
+void CInstVideoSave::Ask(Step step)
 {
-    Stop();
-    const int32_t passId = NewPassId();
-    InputFrame frame = GetInputFrame(kSaveInFrame, passId);
-    if (frame.image == nullptr)
-        return;
-    const std::string file = RecordingPath(NativePath(InputString(*this, kSaveInPath, passId)));
-    const int32_t code = FourCharacterCode(InputString(*this, kSaveInCodec, passId));
-    const int32_t rate = InputInt(*this, kSaveInFrameRate, passId);
-    if (file.empty())
-        return;
-    const int32_t width = frame.image->GetWidth();
-    const int32_t height = frame.image->GetHeight();
-    try
+    Steps steps{m_recorder, {}};
+    if (step.kind != Step::kStop)
     {
-        m_writer = LoadedVisionLibrary().OpenVideoWriter(
-            file, code, rate > 0 ? double(rate) : kDefaultFrameRate, width, height);
+        steps.frames = 1;
+        steps.frameBytes = step.frame.GetByteCount();
     }
-    catch (const CVisionError& error)
-    {
-        ReportOpenCvError(error);
-        return;
-    }
-    if (!m_writer)
-        return;
-    m_width = width;
-    m_height = height;
-    WriteFrame(*frame.image);
+    steps.steps.push_back(std::move(step));
+    steps.control = m_controls;
+    m_steps.RequestJoinedOrRunAtOnce(GetSynth(), std::move(steps), &Join);
 }
 
-void CInstVideoSave::Stop()
+void CInstVideoSave::Join(Steps& waiting, Steps& more)
 {
-    if (!m_writer)
+    waiting.control = more.control;
+    // Starts and stops are never dropped: they come with their triggers only.
+    if (more.steps.front().kind == Step::kFrame &&
+        (waiting.frames >= kMostWaitingFrames ||
+         waiting.frameBytes + more.frameBytes > kMostWaitingBytes))
+    {
+        waiting.dropped += 1;
         return;
-    m_writer.reset();
+    }
+    waiting.frames += more.frames;
+    waiting.frameBytes += more.frameBytes;
+    waiting.dropped += more.dropped;
+    for (Step& step : more.steps)
+        waiting.steps.push_back(std::move(step));
 }
 
-void CInstVideoSave::WriteFrame(const CVisionImage& frame)
+CInstVideoSave::Written CInstVideoSave::Write(Steps& steps)
+{
+    Recorder& recorder = *steps.recorder;
+    Written written;
+    written.control = steps.control;
+    if (steps.dropped > 0)
+        platform::LogF("Video save: %u frames dropped: they came faster than the file was written",
+                       steps.dropped);
+    for (const Step& step : steps.steps)
+        switch (step.kind)
+        {
+        case Step::kStart:
+        {
+            const CSlowStep slow("video open");
+            written.started = true;
+            recorder.writer.reset();
+            const int32_t width = step.frame.GetWidth();
+            const int32_t height = step.frame.GetHeight();
+            try
+            {
+                recorder.writer = LoadedVisionLibrary().OpenVideoWriter(step.file, step.code,
+                                                                        step.rate, width, height);
+            }
+            catch (const CVisionError& error)
+            {
+                written.errors.emplace_back(error.what());
+            }
+            if (recorder.writer)
+            {
+                recorder.width = width;
+                recorder.height = height;
+                WriteFrame(recorder, step.frame, written);
+            }
+            break;
+        }
+        case Step::kFrame:
+            if (recorder.writer)
+            {
+                const CSlowStep slow("video frame");
+                WriteFrame(recorder, step.frame, written);
+            }
+            break;
+        case Step::kStop:
+        {
+            const CSlowStep slow("video close");
+            recorder.writer.reset();
+            break;
+        }
+        }
+    written.recording = recorder.writer != nullptr;
+    return written;
+}
+
+void CInstVideoSave::WriteFrame(Recorder& recorder, const CVisionImage& frame, Written& written)
 {
     // The file holds three-channel frames of the first frame's size.
-    if (frame.GetWidth() != m_width || frame.GetHeight() != m_height)
+    if (frame.GetWidth() != recorder.width || frame.GetHeight() != recorder.height)
         return;
     try
     {
-        m_writer->Write(frame);
+        recorder.writer->Write(frame);
     }
     catch (const CVisionError& error)
     {
-        ReportOpenCvError(error);
+        written.errors.emplace_back(error.what());
     }
+}
+
+void CInstVideoSave::PutInPlace(Written& written)
+{
+    for (const std::string& error : written.errors)
+        ReportOpenCvError(CVisionError(error));
+    // A start or a stop asked for since has the last word.
+    if (!written.started || written.control != m_controls)
+        return;
+    m_recording = written.recording;
+    TriggerOutput(*this, 0, NewPassId());
 }

@@ -2,6 +2,9 @@
 
 #include "graph/ModuleContent.h"
 #include "media/vision/InstVideoSave.h"
+#include "platform/sys/GuiPass.h"
+#include "support/CapturedLog.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 
 #include <opencv2/videoio.hpp>
@@ -31,13 +34,34 @@ protected:
         codec = Feed(save, kSaveCodec, S(""));
         Feed(save, kSaveRate, I(0));
     }
-    // Triggers the input and answers its pass id.
+    // Triggers the input and answers its pass id; the file's steps run after the pass, and a
+    // start's result goes out in a later one.
     int32_t Trigger(int input)
     {
         watcher->triggers.clear();
         const int32_t passId = save->NewPassId();
         TriggerOnGuiThread(save, input, passId);
+        PumpGuiUntilIdle();
         return passId;
+    }
+    // The frames from the first number on, each triggered in turn, all in one pass after a
+    // start.
+    void RecordInOnePass(int frames)
+    {
+        watcher->triggers.clear();
+        OnGuiThread(
+            [&]
+            {
+                platform::GuiPassScope pass;
+                SetFrame(0);
+                save->L2R_TriggerId(save->NewPassId(), kSaveStart);
+                for (int frame = 1; frame < frames; ++frame)
+                {
+                    SetFrame(frame % 10);
+                    save->L2R_TriggerId(save->NewPassId(), kSaveFrame);
+                }
+                save->L2R_TriggerId(save->NewPassId(), kSaveStop);
+            });
     }
     // The pass ids output 0 was triggered with.
     std::vector<int32_t> RecordingPassIds()
@@ -109,7 +133,8 @@ TEST_F(VideoSave, TheFramesOfARecordingReadBackWithTheirCountAndSize)
     const int32_t start = Trigger(kSaveStart);
     EXPECT_TRUE(Recording());
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
-    EXPECT_EQ(RecordingPassIds(), (std::vector<int32_t>{start}));
+    // The recording state goes out once the file is open, in a later pass.
+    EXPECT_NE(RecordingPassIds(), (std::vector<int32_t>{start}));
     for (int frame = 1; frame < 5; ++frame)
     {
         SetFrame(frame);
@@ -133,6 +158,7 @@ TEST_F(VideoSave, AnAviPathKeepsOneExtensionAndTheEndOfTheComponentClosesTheFile
     ASSERT_TRUE(Recording());
     schematic.root->m_content->RemoveComponent(save);
     DeleteComponent(save);
+    PumpGuiUntilIdle();
     EXPECT_FALSE(std::filesystem::exists(temp / "second.avi.avi"));
     ReadBack back = ReadVideo(temp / "second.avi");
     // Taking the component out may deliver its frame input once more.
@@ -159,4 +185,45 @@ TEST_F(VideoSave, NoFrameAtTheStartRecordsNothing)
     // Triggers on the path, codec and rate inputs are not looked at.
     Trigger(kSavePath);
     EXPECT_TRUE(watcher->triggers.empty());
+}
+
+// The file is opened, written and closed after the pass, with the audio mutex free, every frame
+// in the order triggered; the start's recording state goes out in a later pass.
+TEST_F(VideoSave, TheFileIsWrittenOutsideEveryPassEveryFrameInOrder)
+{
+    ScopedSlowStepProbe probe;
+    RecordInOnePass(5);
+    EXPECT_TRUE(probe.RanOutsideTheMutex("video open"));
+    EXPECT_TRUE(probe.RanOutsideTheMutex("video frame"));
+    EXPECT_TRUE(probe.RanOutsideTheMutex("video close"));
+    EXPECT_EQ(probe.Steps("video frame").size(), 4u);
+    // The stop's own output went out in the pass.
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(Recording());
+    cv::VideoCapture capture(temp / "clip.avi");
+    cv::Mat frame;
+    int previous = -1;
+    int frames = 0;
+    while (capture.read(frame))
+    {
+        const int blue = frame.at<cv::Vec3b>(24, 32)[0];
+        EXPECT_GT(blue, previous) << frames;
+        previous = blue;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5);
+}
+
+// Frames that come faster than the file is written wait in a bounded queue: those past it are
+// dropped, with a log line, and the file holds the first ones.
+TEST_F(VideoSave, FramesPastTheWaitingBoundAreDroppedAndLogged)
+{
+    CapturedLog log;
+    const int asked = int(CInstVideoSave::kMostWaitingFrames) + 20;
+    RecordInOnePass(asked);
+    PumpGuiUntilIdle();
+    EXPECT_EQ(ReadVideo(temp / "clip.avi").frames, int(CInstVideoSave::kMostWaitingFrames));
+    EXPECT_EQ(log.Count("Video save: 20 frames dropped"), 1u)
+        << ::testing::PrintToString(log.lines);
 }
