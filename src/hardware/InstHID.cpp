@@ -35,7 +35,8 @@ CInstHID::CInstHID(CInstCustom* parent, platform::PointF position)
 }
 
 CInstHID::CInstHID(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInstIOComponentTickerBase(typeCode, parent, position)
+    : CInstIOComponentTickerBase(typeCode, parent, position),
+      m_calls(&RunCalls, [this](Outcomes& outcomes) { PutInPlace(outcomes); })
 {
     RegisterForUpdateAfterLoad();
 }
@@ -94,33 +95,128 @@ CInst::StringArray* CInstHID::R2L_GetStringArray(int32_t, int index)
 
 void CInstHID::L2R_TriggerId(int32_t passId, int index)
 {
+    if (index < kInConnect || index > kInRefresh || index == kInReport ||
+        m_handOver.Defer(*this, index))
+        return;
+    Call call;
     switch (index)
     {
     case kInConnect:
-        ConnectByIndex(-1);
+    {
+        call.kind = Call::kConnect;
+        CConnectorIn* input = GetInput(kInPosition);
+        call.position = input != nullptr ? input->GetInt(NewPassId()) : -1;
         break;
+    }
     case kInDisconnect:
-        Disconnect();
-        TriggerOutput(*this, kOutReply, NewPassId());
+        call.kind = Call::kDisconnect;
         break;
     case kInSendNow:
-        if (m_device.IsOpen())
-        {
-            CConnectorIn* report = GetInput(kInReport);
-            m_device.WriteReport(report != nullptr ? report->GetString(passId) : std::string());
-        }
-        break;
-    case kInRefresh:
     {
-        RefreshDeviceList();
-        int32_t fresh = NewPassId();
-        for (int output : {kOutProducts, kOutMakers, kOutHardwareIds})
-            TriggerOutput(*this, output, fresh);
+        call.kind = Call::kWrite;
+        CConnectorIn* report = GetInput(kInReport);
+        call.text = report != nullptr ? report->GetString(passId) : std::string();
         break;
     }
     default:
+        call.kind = Call::kRefresh;
         break;
     }
+    Ask(std::move(call));
+}
+
+void CInstHID::Ask(Call call)
+{
+    Calls calls{m_sharedDevice, {}};
+    calls.calls.push_back(std::move(call));
+    m_calls.RequestJoinedOrRunAtOnce(
+        GetSynth(), std::move(calls),
+        [](Calls& waiting, Calls& more)
+        {
+            JoinWaitingCalls(waiting.calls, more.calls, kMostWaitingCalls,
+                             "HID: a device call is refused: too many wait for the device");
+        });
+}
+
+CInstHID::Outcomes CInstHID::RunCalls(Calls& calls)
+{
+    CHidDevice& device = *calls.device;
+    Outcomes outcomes;
+    for (const Call& call : calls.calls)
+    {
+        Outcome& outcome = outcomes.emplace_back();
+        outcome.kind = call.kind;
+        switch (call.kind)
+        {
+        case Call::kRefresh:
+        {
+            const CSlowStep slow("hid list");
+            device.Enumerate(outcome.lists.products, outcome.lists.makers,
+                             outcome.lists.hardwareIds);
+            break;
+        }
+        case Call::kConnect:
+        case Call::kDisconnect:
+        {
+            const CSlowStep slow("hid connect");
+            outcome.closed = device.IsOpen();
+            if (outcome.closed)
+                device.Close();
+            if (call.kind == Call::kConnect && call.position >= 0 &&
+                static_cast<size_t>(call.position) < device.GetDeviceCount())
+                outcome.opened = device.Start(call.position);
+            break;
+        }
+        case Call::kWrite:
+            if (device.IsOpen())
+            {
+                const CSlowStep slow("hid write");
+                device.WriteReport(call.text);
+            }
+            break;
+        }
+    }
+    return outcomes;
+}
+
+void CInstHID::PutInPlace(Outcomes& outcomes)
+{
+    for (Outcome& outcome : outcomes)
+    {
+        if (outcome.kind == Call::kRefresh)
+        {
+            TakeLists(outcome.lists);
+            const int32_t fresh = NewPassId();
+            for (int output : {kOutProducts, kOutMakers, kOutHardwareIds})
+                TriggerOutput(*this, output, fresh);
+            continue;
+        }
+        if (outcome.closed)
+            TakeClose();
+        if (outcome.opened)
+        {
+            m_connected = true;
+            TriggerOutput(*this, kOutConnected, NewPassId());
+        }
+        if (outcome.kind == Call::kDisconnect)
+            TriggerOutput(*this, kOutReply, NewPassId());
+    }
+}
+
+void CInstHID::TakeLists(DeviceLists& lists)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    std::swap(m_lists, lists);
+}
+
+void CInstHID::TakeClose()
+{
+    m_connected = false;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_reply.clear();
+    }
+    TriggerOutput(*this, kOutConnected, NewPassId());
 }
 
 void CInstHID::Tick()
@@ -142,12 +238,7 @@ void CInstHID::Disconnect()
     if (!m_device.IsOpen())
         return;
     m_device.Close();
-    m_connected = false;
-    {
-        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-        m_reply.clear();
-    }
-    TriggerOutput(*this, kOutConnected, NewPassId());
+    TakeClose();
 }
 
 void CInstHID::OnReply(const std::string&)
@@ -187,8 +278,7 @@ CInstHID::DeviceLists CInstHID::RefreshDeviceList()
     DeviceLists lists;
     m_device.Enumerate(lists.products, lists.makers, lists.hardwareIds);
     DeviceLists kept = lists;
-    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    std::swap(m_lists, lists);
+    TakeLists(lists);
     return kept;
 }
 

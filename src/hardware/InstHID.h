@@ -3,15 +3,29 @@
 // and hands on its reports, as hexadecimal digit pairs. A component of the 10 ms ticker: each
 // tick closes a lost device and passes a new report on. The board components derive from it
 // and replace the operations after the ticker's.
+//
+// Its own triggers wait for no device in a pass: listing, connecting, disconnecting and sending
+// run outside every pass (on the GUI thread after its pass, holding no lock), in the order
+// asked, and their results go in place and their outputs fire, each with a fresh pass id, in a
+// later pass. A trigger of a thread without the GUI lock (the audio thread) is handed to the
+// GUI thread first.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/RequestLock.h"
 #include "hardware/HidDevice.h"
 #include "hardware/InstIOComponentTickerBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class CInstHID : public CInstIOComponentTickerBase
 {
 public:
     static constexpr int16_t kTypeId = 1065;
+    // Device calls asked for and waiting at most; more are refused and logged.
+    static constexpr size_t kMostWaitingCalls = 64;
 
     CInstHID(CInstCustom* parent, platform::PointF position);
     CInstHID(int16_t typeCode, CInstCustom* parent, platform::PointF position);
@@ -60,7 +74,10 @@ public:
     bool IsConnected() const { return m_connected; }
 
 protected:
-    CHidDevice m_device;
+    // Shared with the calls outside the passes; every other use is on the GUI thread (or a
+    // holder of the GUI lock).
+    std::shared_ptr<CHidDevice> m_sharedDevice = std::make_shared<CHidDevice>();
+    CHidDevice& m_device = *m_sharedDevice;
     bool m_connected = false;
     // Written and read under the audio mutex: the GUI thread's tick writes the reply while the
     // audio thread may read it.
@@ -69,4 +86,44 @@ protected:
     DeviceLists m_lists;
     // Each thread but the audio thread reads lists of its own, kept until it asks again.
     CThreadAnswers<StringArray> m_answers[3];
+
+private:
+    struct Call
+    {
+        enum Kind
+        {
+            kRefresh,
+            kConnect,
+            kDisconnect,
+            kWrite,
+        } kind = kRefresh;
+        int32_t position = -1;
+        std::string text;
+    };
+    struct Calls
+    {
+        std::shared_ptr<CHidDevice> device;
+        std::vector<Call> calls;
+    };
+    // What each call found, in the order of the calls.
+    struct Outcome
+    {
+        Call::Kind kind = Call::kRefresh;
+        DeviceLists lists;
+        // A connect or a disconnect closed a device that was open; a connect opened one.
+        bool closed = false;
+        bool opened = false;
+    };
+    using Outcomes = std::vector<Outcome>;
+
+    void Ask(Call call);
+    static Outcomes RunCalls(Calls& calls);
+    void PutInPlace(Outcomes& outcomes);
+    // The lists in place under the audio mutex.
+    void TakeLists(DeviceLists& lists);
+    // A device closed: not connected, no reply, the connected output.
+    void TakeClose();
+
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<Calls, Outcomes> m_calls;
 };

@@ -8,10 +8,13 @@
 #include "engine/Synth.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/HidDevices.h"
 #include "support/ComponentFixture.h"
+#include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +192,8 @@ protected:
         platform::SetHidBackend(nullptr);
     }
 
-    void Trigger(int input) { hid->L2R_TriggerId(hid->NewPassId(), input); }
+    // The trigger, then the device calls after its pass and their results in a later one.
+    void Trigger(int input) { TriggerInPassUntilIdle(hid, input); }
     int TriggerCount(int output)
     {
         std::vector<int> outputs = TriggeredInputs(watcher);
@@ -361,6 +365,42 @@ TEST_F(HidTest, PositionsOutsideTheListStayDisconnected)
     EXPECT_EQ(TriggerCount(kOutConnected), 0);
     EXPECT_FALSE(hid->GetDevice().Open(3));
     EXPECT_TRUE(hid->ConnectByIndex(2));
+}
+
+// Listing, connecting and sending wait for the devices outside every pass, with the audio mutex
+// free, in the order asked; the lists and the connection go in place and the outputs fire in a
+// later pass. A trigger on the audio thread is handed to the GUI thread first; a disconnect
+// after a connect in the same pass ends disconnected.
+TEST_F(HidTest, DeviceCallsRunOutsideEveryPassInOrderAndTheirResultsComeInALaterOne)
+{
+    position->intValue = 0;
+    report->stringValue = "2356";
+    ScopedSlowStepProbe probe;
+    TriggerOnAudioThreadThenHandOver(schematic.synth, hid, {kInRefresh, kInConnect, kInSendNow});
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::GuiThread::Get().Pump();
+    for (const char* step : {"hid list", "hid connect", "hid write"})
+        EXPECT_TRUE(probe.RanOutsideTheMutex(step)) << step;
+    EXPECT_TRUE(hid->IsOpen());
+    EXPECT_FALSE(hid->IsConnected());
+    EXPECT_EQ(Device(0).Written(), (std::vector<Report>{OutputReport({0x23, 0x56})}));
+    EXPECT_TRUE(hid->R2L_GetStringArray(0, kOutProducts)->empty());
+    EXPECT_TRUE(watcher->triggers.empty());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(hid->IsConnected());
+    EXPECT_EQ(hid->R2L_GetStringArray(0, kOutProducts)->size(), 3u);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 2, 3, kOutConnected}));
+
+    watcher->triggers.clear();
+    {
+        platform::GuiPassScope pass;
+        hid->L2R_TriggerId(hid->NewPassId(), kInConnect);
+        hid->L2R_TriggerId(hid->NewPassId(), kInDisconnect);
+    }
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(hid->IsConnected());
+    EXPECT_FALSE(hid->IsOpen());
 }
 
 TEST_F(HidTest, DisconnectingTriggersTheReplyEvenWhenNothingWasOpen)

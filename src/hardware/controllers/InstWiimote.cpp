@@ -4,6 +4,7 @@
 #include "graph/OutputTrigger.h"
 #include "hardware/controllers/ButtonOutputs.h"
 #include "hardware/controllers/ConnectedWiimotes.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/Wiimotes.h"
 #include "primitives/gui/InputValues.h"
 
@@ -35,14 +36,25 @@ constexpr uint16_t kWiiButtonBits[CInstWiimote::kButtonCount] = {
 
 CInstWiimote::CInstWiimote(CInstCustom* parent, platform::PointF position)
     : CInstIOComponentTickerBase(kTypeId, parent, position),
-      m_wiimote(platform::GetWiimoteKit().CreateWiimote())
+      m_wiimote(platform::GetWiimoteKit().CreateWiimote()),
+      m_connect(&ConnectOutside, [this](Connection& connection) { TakeConnection(connection); })
 {
 }
 
 CInstWiimote::~CInstWiimote()
 {
     g_connectedWiimotes.Remove(m_wiimote.get());
-    m_wiimote->Disconnect();
+    DisconnectWiimote();
+}
+
+void CInstWiimote::DisconnectWiimote()
+{
+    // A connect that runs now is left to end first.
+    if (m_connect.IsBusy() && !SlowWorkRunsAtOnce(GetSynth()))
+        platform::GuiThread::Get().PostOutsidePass([wiimote = m_wiimote]
+                                                   { wiimote->Disconnect(); });
+    else
+        m_wiimote->Disconnect();
 }
 
 std::string CInstWiimote::GetName()
@@ -58,8 +70,10 @@ std::string CInstWiimote::GetHelpText()
 void CInstWiimote::OnDetach()
 {
     CInstIOComponentTickerBase::OnDetach();
-    m_wiimote->Disconnect();
-    // Connecting again after an attach must find the Wiimote closed.
+    DisconnectWiimote();
+    // Connecting again after an attach must find the Wiimote closed; a connect asked for before
+    // lets its Wiimote go.
+    ++m_detaches;
     m_connected = false;
     m_number = 0;
     g_connectedWiimotes.Remove(m_wiimote.get());
@@ -73,6 +87,8 @@ void CInstWiimote::UpdateOutputs()
 
 void CInstWiimote::L2R_TriggerId(int32_t, int index)
 {
+    if (index < kWiiInConnect || index > kWiiInRumble || m_handOver.Defer(*this, index))
+        return;
     if (index == kWiiInConnect)
         Connect();
     else if (index >= kWiiInFirstLed && index < kWiiInRumble)
@@ -121,14 +137,36 @@ void CInstWiimote::Tick()
 
 void CInstWiimote::Connect()
 {
+    // A connect that waits for its Wiimote is the one this trigger asks for.
+    if (m_connected || m_connect.IsBusy())
+        return;
+    g_connectedWiimotes.Remove(m_wiimote.get());
+    m_connect.RequestOrRunAtOnce(GetSynth(), {m_wiimote, m_detaches, false});
+}
+
+CInstWiimote::Connection CInstWiimote::ConnectOutside(Connection& asked)
+{
+    const CSlowStep slow("wiimote connect");
+    Connection connection = asked;
+    // A Wiimote lost before is let go first.
+    connection.wiimote->Disconnect();
+    connection.connected = connection.wiimote->Connect();
+    if (connection.connected)
+        connection.wiimote->SetLeds(kAllLeds);
+    return connection;
+}
+
+void CInstWiimote::TakeConnection(Connection& connection)
+{
+    if (!connection.connected)
+        return;
+    if (connection.detaches != m_detaches)
+    {
+        m_wiimote->Disconnect();
+        return;
+    }
     if (m_connected)
         return;
-    // A Wiimote lost before is let go first.
-    m_wiimote->Disconnect();
-    g_connectedWiimotes.Remove(m_wiimote.get());
-    if (!m_wiimote->Connect())
-        return;
-    m_wiimote->SetLeds(kAllLeds);
     m_connected = true;
     m_number = g_connectedWiimotes.Add(m_wiimote.get());
     if (IsInputConnected(*this, kWiiInFirstLed))
@@ -140,6 +178,9 @@ void CInstWiimote::Connect()
 
 void CInstWiimote::ApplyLeds()
 {
+    // A Wiimote that connects takes the inputs then.
+    if (!m_connected)
+        return;
     int32_t passId = NewPassId();
     uint8_t mask = 0;
     for (int led = 0; led < 4; ++led)
@@ -150,6 +191,8 @@ void CInstWiimote::ApplyLeds()
 
 void CInstWiimote::ApplyRumble()
 {
+    if (!m_connected)
+        return;
     m_wiimote->SetRumble(InputBoolean(*this, kWiiInRumble, NewPassId()));
 }
 

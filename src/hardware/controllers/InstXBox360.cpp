@@ -63,7 +63,8 @@ float Trigger(uint8_t value)
 } // namespace
 
 CInstXBox360::CInstXBox360(CInstCustom* parent, platform::PointF position)
-    : CInstIOComponentTickerBase(kTypeId, parent, position)
+    : CInstIOComponentTickerBase(kTypeId, parent, position),
+      m_open(&OpenOutside, [this](Opening& opening) { TakeOpening(opening); })
 {
 }
 
@@ -100,6 +101,8 @@ bool CInstXBox360::IsInputLinked(int index)
 
 void CInstXBox360::L2R_TriggerId(int32_t passId, int index)
 {
+    if (index < kPadInConnect || index > kPadInRightMotor || m_handOver.Defer(*this, index))
+        return;
     switch (index)
     {
     case kPadInConnect:
@@ -140,7 +143,7 @@ void CInstXBox360::Tick()
 {
     if (!m_connected)
         return;
-    if (!m_pad.Poll())
+    if (!m_pad->Poll())
     {
         Disconnect();
         return;
@@ -151,22 +154,45 @@ void CInstXBox360::Tick()
 
 void CInstXBox360::Connect()
 {
-    if (CheckXInputDlls(true, true) && !m_connected)
+    if (CheckXInputDlls(true, true) && !m_connected && !m_open.IsBusy())
     {
-        m_connected = m_pad.Open(InputInt(*this, kPadInUserIndex, NewPassId()));
-        if (m_connected &&
-            (IsInputConnected(*this, kPadInLeftMotor) || IsInputConnected(*this, kPadInRightMotor)))
-            ApplyMotors();
+        m_open.RequestOrRunAtOnce(GetSynth(), {m_pad, InputInt(*this, kPadInUserIndex, NewPassId()),
+                                               m_disconnects, false});
+        return;
     }
+    TriggerOutput(*this, kPadOutConnected, NewPassId());
+}
+
+CInstXBox360::Opening CInstXBox360::OpenOutside(Opening& asked)
+{
+    const CSlowStep slow("pad open");
+    Opening opening = asked;
+    opening.opened = opening.pad->Open(opening.index);
+    return opening;
+}
+
+void CInstXBox360::TakeOpening(Opening& opening)
+{
+    if (opening.disconnects != m_disconnects)
+    {
+        // Disconnected since it was asked for.
+        m_pad->Open(-1);
+        return;
+    }
+    m_connected = opening.opened;
+    if (m_connected &&
+        (IsInputConnected(*this, kPadInLeftMotor) || IsInputConnected(*this, kPadInRightMotor)))
+        ApplyMotors();
     TriggerOutput(*this, kPadOutConnected, NewPassId());
 }
 
 void CInstXBox360::Disconnect()
 {
+    ++m_disconnects;
     if (!m_connected)
         return;
     m_connected = false;
-    m_pad.Open(-1);
+    m_pad->Open(-1);
     // A pad that is gone holds nothing down.
     m_buttons = {};
     m_axes = {};
@@ -175,20 +201,23 @@ void CInstXBox360::Disconnect()
 
 void CInstXBox360::ApplyMotors()
 {
+    // A closed pad takes no speeds; one that opens takes the inputs then.
+    if (!m_connected)
+        return;
     int32_t passId = NewPassId();
-    m_pad.SetVibration(MotorSpeed(InputFloat(*this, kPadInLeftMotor, passId)),
-                       MotorSpeed(InputFloat(*this, kPadInRightMotor, passId)));
+    m_pad->SetVibration(MotorSpeed(InputFloat(*this, kPadInLeftMotor, passId)),
+                        MotorSpeed(InputFloat(*this, kPadInRightMotor, passId)));
 }
 
 void CInstXBox360::UpdateButtons()
 {
-    UpdateButtonOutputs(*this, m_pad.GetState().buttons, kPadButtonBits, m_buttons,
+    UpdateButtonOutputs(*this, m_pad->GetState().buttons, kPadButtonBits, m_buttons,
                         kPadOutFirstButton);
 }
 
 void CInstXBox360::UpdateAxes()
 {
-    const XInputPadState& state = m_pad.GetState();
+    const XInputPadState& state = m_pad->GetState();
     m_axes = {Stick(state.thumbLX), Stick(state.thumbLY),       Stick(state.thumbRX),
               Stick(state.thumbRY), Trigger(state.leftTrigger), Trigger(state.rightTrigger)};
     TriggerOutputsFresh(*this, kPadOutFirstAxis, kPadOutFirstAxis + kAxisCount - 1);

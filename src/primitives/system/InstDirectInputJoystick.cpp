@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InputValues.h"
 
 #include <algorithm>
@@ -35,7 +36,8 @@ uint32_t JoystickValue(const DirectInputJoystickState& state, int value)
 } // namespace
 
 CInstDirectInputJoystick::CInstDirectInputJoystick(CInstCustom* parent, platform::PointF position)
-    : CInstTicker10(kTypeId, parent, position)
+    : CInstTicker10(kTypeId, parent, position),
+      m_opening(&OpenOutside, [this](Opening& opening) { TakeOpening(opening); })
 {
     RegisterForUpdateAfterLoad();
 }
@@ -52,8 +54,18 @@ std::string CInstDirectInputJoystick::GetHelpText()
 
 void CInstDirectInputJoystick::OnDetach()
 {
-    m_device.Close();
+    // An open asked for before closes again when it is done.
+    ++m_changes;
+    CloseDevice();
     CInstTicker10::OnDetach();
+}
+
+void CInstDirectInputJoystick::CloseDevice()
+{
+    if (m_opening.IsBusy() && !SlowWorkRunsAtOnce(GetSynth()))
+        platform::GuiThread::Get().PostOutsidePass([device = m_device] { device->Close(); });
+    else
+        m_device->Close();
 }
 
 void CInstDirectInputJoystick::UpdateOutputs()
@@ -73,25 +85,56 @@ bool CInstDirectInputJoystick::IsInputLinked(int)
 
 void CInstDirectInputJoystick::L2R_TriggerId(int32_t, int index)
 {
-    if (index != kJoystickInOpen)
+    if (index != kJoystickInOpen || m_handOver.Defer(*this, index))
         return;
     const bool open = InputBoolean(*this, kJoystickInOpen, NewPassId());
-    if (open == m_open)
+    if (open == m_wanted)
         return;
+    m_wanted = open;
+    ++m_changes;
     if (open)
     {
         const std::string text = InputString(*this, kJoystickInDevice, NewPassId());
+        Opening opening{m_device, std::nullopt, m_changes, false};
         platform::Guid instance;
-        if (text.empty())
-            m_open = m_device.Open(nullptr);
-        else if (StringToGuid(text, instance))
-            m_open = m_device.Open(&instance);
+        if (text.empty() || StringToGuid(text, instance))
+        {
+            if (!text.empty())
+                opening.instance = instance;
+            m_opening.RequestOrRunAtOnce(GetSynth(), std::move(opening));
+            return;
+        }
+        // An identifier that reads as none opens nothing.
+        m_wanted = false;
     }
     else
     {
         m_open = false;
-        m_device.Close();
+        CloseDevice();
     }
+    TriggerOutput(*this, kJoystickOutOpen, NewPassId());
+}
+
+CInstDirectInputJoystick::Opening CInstDirectInputJoystick::OpenOutside(Opening& asked)
+{
+    const CSlowStep slow("joystick open");
+    Opening opening = asked;
+    opening.opened = opening.device->Open(opening.instance ? &*opening.instance : nullptr);
+    return opening;
+}
+
+void CInstDirectInputJoystick::TakeOpening(Opening& opening)
+{
+    if (opening.changes != m_changes)
+    {
+        // Closed (or asked again) since: what it opened goes.
+        if (opening.opened)
+            m_device->Close();
+        return;
+    }
+    m_open = opening.opened;
+    // A joystick that did not open is asked for again by the next true.
+    m_wanted = m_open;
     TriggerOutput(*this, kJoystickOutOpen, NewPassId());
 }
 
@@ -125,7 +168,7 @@ void CInstDirectInputJoystick::Tick()
 
 void CInstDirectInputJoystick::Poll()
 {
-    const DirectInputJoystickState* state = m_device.Poll();
+    const DirectInputJoystickState* state = m_device->Poll();
     if (state == nullptr)
         return;
     const DirectInputJoystickState previous = m_state;

@@ -7,11 +7,14 @@
 #include "hardware/controllers/InstWiimoteIR.h"
 
 #include "engine/Synth.h"
+#include "platform/sys/GuiPass.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
 #include "support/FakeControllers.h"
+#include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
 #include "support/PaintReads.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +42,8 @@ protected:
         watcher = Watch(wiimote);
     }
 
-    static void Trigger(CInst* component, int input)
-    {
-        component->L2R_TriggerId(component->NewPassId(), input);
-    }
+    // The trigger, then what it asked for outside the pass and put in place in a later one.
+    static void Trigger(CInst* component, int input) { TriggerInPassUntilIdle(component, input); }
     static int Count(const RecordingInst* watcher, int output)
     {
         std::vector<int> outputs = TriggeredInputs(watcher);
@@ -73,6 +74,36 @@ TEST_F(WiimoteTest, ConnectingLightsEveryLedAndNumbersTheWiimote)
     EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kWiiOutConnected});
     // Connected already: nothing more.
     Trigger(wiimote, kWiiInConnect);
+    EXPECT_FALSE(second->held);
+}
+
+// Connecting waits for the Wiimote outside every pass, with the audio mutex free; the
+// connection goes in place and the output fires in a later pass. A trigger on the audio thread
+// is handed to the GUI thread first; a detach after the connect was asked for lets the Wiimote
+// go.
+TEST_F(WiimoteTest, ConnectingRunsOutsideEveryPassAndTheConnectionComesInALaterOne)
+{
+    ScopedSlowStepProbe probe;
+    TriggerOnAudioThreadThenHandOver(schematic.synth, wiimote, {kWiiInConnect});
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_FALSE(first->held);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("wiimote connect"));
+    EXPECT_TRUE(first->held);
+    EXPECT_FALSE(wiimote->IsConnected());
+    EXPECT_TRUE(watcher->triggers.empty());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(wiimote->IsConnected());
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kWiiOutConnected});
+
+    CInstWiimote* other = Add<CInstWiimote>();
+    {
+        platform::GuiPassScope pass;
+        other->L2R_TriggerId(other->NewPassId(), kWiiInConnect);
+        other->Detach();
+    }
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(other->IsConnected());
     EXPECT_FALSE(second->held);
 }
 

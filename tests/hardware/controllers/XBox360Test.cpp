@@ -5,12 +5,15 @@
 
 #include "hardware/DriverChecks.h"
 #include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
 #include "support/FakeControllers.h"
+#include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
 #include "support/PaintReads.h"
 #include "support/ShownMessageBoxes.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +58,15 @@ protected:
         platform::TakeRecordedMessageBoxes();
     }
 
+    // The trigger, then the open after its pass and the connection in a later one.
     void Connect(bool on)
     {
         connect->boolValue = on;
-        xbox->L2R_TriggerId(xbox->NewPassId(), kPadInConnect);
+        Trigger(kPadInConnect);
     }
+    // The trigger in a pass, as the GUI thread's tick runs it, then what it asked for outside
+    // the pass and put in place in a later one.
+    void Trigger(int input) { TriggerInPassUntilIdle(xbox, input); }
     int Count(int output) const
     {
         std::vector<int> outputs = TriggeredInputs(watcher);
@@ -85,6 +92,39 @@ TEST_F(XBox360Test, ConnectingOpensThePadOfTheUserIndex)
     Connect(true);
     EXPECT_EQ(controllers.padOpens, 1);
     Connect(false);
+    EXPECT_FALSE(xbox->IsConnected());
+}
+
+// Opening the pad waits for the device outside every pass, with the audio mutex free; the
+// connection goes in place and the output fires in a later pass. A trigger on the audio thread
+// is handed to the GUI thread first; a disconnect after the open was asked for closes it again.
+TEST_F(XBox360Test, OpeningRunsOutsideEveryPassAndTheConnectionComesInALaterOne)
+{
+    connect->boolValue = true;
+    ScopedSlowStepProbe probe;
+    TriggerOnAudioThreadThenHandOver(schematic.synth, xbox, {kPadInConnect});
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(controllers.padOpens, 0);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("pad open"));
+    EXPECT_EQ(controllers.padOpens, 1);
+    EXPECT_FALSE(xbox->IsConnected());
+    EXPECT_TRUE(watcher->triggers.empty());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(xbox->IsConnected());
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{0});
+
+    Connect(false);
+    {
+        platform::GuiPassScope pass;
+        connect->boolValue = true;
+        xbox->L2R_TriggerId(xbox->NewPassId(), kPadInConnect);
+        connect->boolValue = false;
+        xbox->L2R_TriggerId(xbox->NewPassId(), kPadInConnect);
+    }
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(xbox->IsConnected());
+    xbox->Tick();
     EXPECT_FALSE(xbox->IsConnected());
 }
 
@@ -222,7 +262,7 @@ TEST_F(XBox360Test, MotorInputsClampToTheirRange)
     {
         left->floatValue = entry.left;
         right->floatValue = entry.right;
-        xbox->L2R_TriggerId(xbox->NewPassId(), kPadInRightMotor);
+        Trigger(kPadInRightMotor);
         EXPECT_EQ(pad->lowMotor, entry.low) << entry.left;
         EXPECT_EQ(pad->highMotor, entry.high) << entry.right;
     }

@@ -4,9 +4,12 @@
 #include "primitives/system/InstDirectInputJoystick.h"
 #include "primitives/system/InstDirectInputJoystickList.h"
 
+#include "platform/sys/GuiPass.h"
 #include "support/ComponentFixture.h"
 #include "support/FakeControllers.h"
+#include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +38,11 @@ protected:
         watcher = Watch(joystick);
     }
 
+    // The trigger, then the open after its pass and the flag in a later one.
     void Open(bool on)
     {
         open->boolValue = on;
-        joystick->L2R_TriggerId(joystick->NewPassId(), kStickOpen);
+        TriggerInPassUntilIdle(joystick, kStickOpen);
     }
 
     FakeGameControllerSystem controllers;
@@ -75,6 +79,40 @@ TEST_F(JoystickComponentTest, OpensTheFirstOrTheNamedControllerOnceAndClosesOnFa
         EXPECT_EQ(joystick->IsOpen(), c.opens);
         Open(false);
     }
+}
+
+// Opening waits for the device outside every pass, with the audio mutex free; the flag goes in
+// place and the output fires in a later pass. A trigger on the audio thread is handed to the
+// GUI thread first; a close after the open was asked for ends closed.
+TEST_F(JoystickComponentTest, OpeningRunsOutsideEveryPassAndTheFlagComesInALaterOne)
+{
+    open->boolValue = true;
+    ScopedSlowStepProbe probe;
+    TriggerOnAudioThreadThenHandOver(schematic.synth, joystick, {kStickOpen});
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_FALSE(joystick->IsOpen());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("joystick open"));
+    EXPECT_FALSE(joystick->IsOpen());
+    EXPECT_TRUE(watcher->triggers.empty());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(joystick->IsOpen());
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kStickOpenOutput});
+
+    Open(false);
+    {
+        platform::GuiPassScope pass;
+        open->boolValue = true;
+        joystick->L2R_TriggerId(joystick->NewPassId(), kStickOpen);
+        open->boolValue = false;
+        joystick->L2R_TriggerId(joystick->NewPassId(), kStickOpen);
+    }
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(joystick->IsOpen());
+    watcher->triggers.clear();
+    device->reading.axes[0] = 100;
+    joystick->Tick();
+    EXPECT_TRUE(watcher->triggers.empty());
 }
 
 TEST_F(JoystickComponentTest, AxesHatsAndButtonsGiveTheirOutputs)
