@@ -183,6 +183,30 @@ TEST_F(PluginPolyChords, ChordsThatStartAndEndAtOneMomentLeaveTheLastOneWhole)
     }
     chord(0x90);
 
+    // A block first, as a host's audio thread renders before it plays: the events of this
+    // thread are then the renderer's own, which wait whole for their block while another thread
+    // holds the audio mutex (those of any other thread are handed over, 2,048 at most).
+    std::vector<float> samples(kBlockSize);
+    float* outputs[] = {samples.data()};
+    m_effect->processReplacing(m_effect, outputs, outputs, kBlockSize);
+
+    // The events come while another thread holds the audio mutex, every time.
+    std::atomic<bool> held = false;
+    std::atomic<bool> release = false;
+    std::thread holder(
+        [&]
+        {
+            AudioEngineGuard lock;
+            held.store(true);
+            while (!release.load())
+                std::this_thread::yield();
+        });
+    while (!held.load())
+        std::this_thread::yield();
+    Dispatch(m_effect, effProcessEvents, 0, 0, events.List());
+    release.store(true);
+    holder.join();
+
     std::atomic<bool> stop = false;
     std::atomic<int> sends = 0;
     std::thread sender(
@@ -194,9 +218,6 @@ TEST_F(PluginPolyChords, ChordsThatStartAndEndAtOneMomentLeaveTheLastOneWhole)
                 sends.fetch_add(1);
             }
         });
-    std::vector<float> samples(kBlockSize);
-    float* outputs[] = {samples.data()};
-    Dispatch(m_effect, effProcessEvents, 0, 0, events.List());
     m_effect->processReplacing(m_effect, outputs, outputs, kBlockSize);
     while (sends.load() == 0)
         std::this_thread::yield();
