@@ -138,7 +138,7 @@ void CInstTriggerToIndex::L2R_TriggerId(int32_t passId, int index)
 
 int32_t CInstTriggerToIndex::R2L_GetInt(int32_t, int)
 {
-    return m_lastIndex;
+    return m_paintedIndex.Read(GetSynth(), [this] { return m_lastIndex; });
 }
 
 void CInstTriggerToIndex::OnInputUnlinked(int)

@@ -3,6 +3,7 @@
 // and an output with the index of the input that fired last.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 
 #include <vector>
 
@@ -36,10 +37,13 @@ public:
     // Pools the last input while neither of the last two has links.
     void RemoveTrailingInputs();
 
+    // Changed by triggers under the audio mutex.
     int32_t m_lastIndex = 0;
     // Inputs taken off the end of the list, kept for reuse; the last pooled is reused first.
     std::vector<CConnectorIn*> m_spareInputs;
 
 private:
     void AppendInput();
+
+    CPaintKept<int32_t> m_paintedIndex;
 };

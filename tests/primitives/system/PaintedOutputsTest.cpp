@@ -8,6 +8,7 @@
 #include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringFormat.h"
 #include "primitives/system/InstTextFile.h"
+#include "primitives/system/InstTriggerToIndex.h"
 #include "support/ManualGuiLoop.h"
 #include "support/OtherThreadLock.h"
 #include "support/PaintReads.h"
@@ -89,6 +90,14 @@ const SystemOutputCase kSystemOutputs[] = {
                      {
                      }
                  }};
+     }},
+    {"TriggerToIndex",
+     [](TestSchematic& schematic, const TempFolder&) -> PaintedOutput
+     {
+         auto* index = AddComponent<CInstTriggerToIndex>(schematic);
+         index->L2R_TriggerId(index->NewPassId(), 1);
+         return {[index] { return std::to_string(index->R2L_GetInt(index->NewPassId(), 0)); },
+                 [index] { index->L2R_TriggerId(index->NewPassId(), 3); }};
      }},
 };
 
