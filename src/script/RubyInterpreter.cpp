@@ -716,14 +716,15 @@ namespace
 // The plug-in file of the component's engine and its extraction folder: the runtime of a build
 // serves every plug-in file of it, and a script works in the folders of its own file. False
 // where the component has none of its own (no engine, no file, or a run time that is no
-// exported plug-in): its scripts work in the library's file's.
+// exported plug-in): its scripts work in the library's file's. Read from what the component
+// took when it was made, never through its parent, which its module's thread clears while a
+// call of it may still run here.
 bool FindFoldersOf(CInstRubyEdit* component, std::string& pluginPath, std::string& extractionFolder)
 {
-    CSynth* engine = component ? component->GetSynth() : nullptr;
-    if (!IsExportedRunMode() || !engine || engine->m_schematicPath.empty())
+    if (!IsExportedRunMode() || !component || component->GetEnginePluginPath().empty())
         return false;
-    pluginPath = engine->m_schematicPath;
-    extractionFolder = engine->m_extractionFolder;
+    pluginPath = component->GetEnginePluginPath();
+    extractionFolder = component->GetEngineExtractionFolder();
     return true;
 }
 

@@ -42,6 +42,11 @@ constexpr float kMinimumRepaintedPane = 0.5f;
 CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInst(typeCode, parent, position), IKeyboardListener(CInst::GetSynth())
 {
+    if (CSynth* engine = GetSynth())
+    {
+        m_enginePluginPath = engine->m_schematicPath;
+        m_engineExtractionFolder = engine->m_extractionFolder;
+    }
     CRubyInterpreter::Instance().StartThread();
     IKeyboardListener::Register();
     // Inside an engine the body is sized as a user's resize would size it, which also puts the

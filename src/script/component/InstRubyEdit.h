@@ -112,6 +112,12 @@ public:
     // Interpreter thread: the calling thread joins the component's thread group (made with the
     // script object), so that the threads the script starts now are the component's.
     void EnterThreadGroup();
+    // The plug-in file of the engine the component was made in, and its extraction folder;
+    // empty without an engine. Taken when the component is made (an exported plug-in's engine
+    // has its file before its components), so that the interpreter's threads read them while
+    // the component leaves its engine and the engine goes.
+    const std::string& GetEnginePluginPath() const { return m_enginePluginPath; }
+    const std::string& GetEngineExtractionFolder() const { return m_engineExtractionFolder; }
 
     // CInst ---------------------------------------------------------------------------------
     std::string GetName() override;
@@ -518,6 +524,8 @@ private:
     // A stop of the script's threads ran: no thread that calls in finds the component since.
     std::atomic<bool> m_threadsStopped{false};
     bool m_deletingAfterCollection = false;
+    std::string m_enginePluginPath;
+    std::string m_engineExtractionFolder;
 
     // The view areas last read where the GUI thread's state may be read, by input index (none
     // for an input without one), for script threads that may not read it themselves.

@@ -450,7 +450,7 @@ TEST_F(ScriptComponentTest, AScriptsOwnThreadWorksInTheFoldersOfItsOwnPluginFile
     // The interpreter goes back to the library's folders for the tests after this one.
     synth.m_schematicPath = GetDllPath();
     synth.m_extractionFolder = CRubyInterpreter::Instance().GetExtractionFolder();
-    RunAs(files[0].script, "1");
+    RunAs(AddScript({}, {}, ""), "1");
     delete otherRoot;
 }
 
@@ -1182,6 +1182,33 @@ private:
     std::shared_future<void> m_release;
 };
 
+// Calls the script's method as the editing environment does with no wait, while the interpreter
+// thread is held, so that the caller goes on before the call runs; deletes the script's module,
+// runs beforeRun and lets the interpreter go on. Answers what read evaluates to once the call ran
+// (before, "nil"; "not run" where a call was dropped beside the abandoned one: it is made again).
+std::string CallThenDeleteModule(CInstCustom* root, CInstCustom* module, CInstRubyEdit* script,
+                                 const std::string& method, const std::function<void()>& beforeRun,
+                                 const std::string& read)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    CRubyInterpreter::Instance().DeleteLater(
+        new HeldDeletion(entered, release.get_future().share()));
+    EXPECT_EQ(entered.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    GetPreferences().m_rubyTimeout = 0;
+    script->RunMethod(method, {});
+    root->m_content->RemoveComponent(module);
+    delete module;
+    beforeRun();
+    release.set_value();
+    GetPreferences().m_rubyTimeout = 8000;
+    std::string answer = "nil";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((answer == "nil" || answer == "not run") && std::chrono::steady_clock::now() < deadline)
+        answer = EvaluateScript(read);
+    return answer;
+}
+
 // In the editing environment with no wait, a call's caller goes on before the call runs. A
 // module deleted meanwhile leaves its script component to the interpreter thread, which runs
 // the call on the component first; the component's object owns it from then on.
@@ -1191,24 +1218,34 @@ TEST_F(ScriptComponentTest, AComponentWhoseAbandonedCallWaitsOutlivesItsDeletedM
     root->m_content->AddComponent(module);
     CInstRubyEdit* script =
         AddScript({{kCtFloat, ""}}, {}, "def poke\n $poked = @ins.size\nend", module);
-    std::promise<void> entered;
-    std::promise<void> release;
-    CRubyInterpreter::Instance().DeleteLater(
-        new HeldDeletion(entered, release.get_future().share()));
-    ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
-    GetPreferences().m_rubyTimeout = 0;
-    script->RunMethod("poke", {});
-    root->m_content->RemoveComponent(module);
-    delete module;
-    release.set_value();
-    GetPreferences().m_rubyTimeout = 8000;
-    // A call may find the abandoned one still running and be dropped: it is made again.
-    std::string poked = "not run";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (poked == "not run" && std::chrono::steady_clock::now() < deadline)
-        poked = EvaluateScript("$poked");
-    EXPECT_EQ(poked, "1");
+    EXPECT_EQ(CallThenDeleteModule(
+                  root, module, script, "poke", [] {}, "$poked.inspect"),
+              "1");
     EXPECT_TRUE(IsLiveScriptComponent(script));
+}
+
+// A call whose caller went on before it ran runs after its module was deleted, in the folders
+// of the plug-in file its component was made in: the interpreter's thread never reads the parent
+// that the deletion clears meanwhile.
+TEST_F(ScriptComponentTest, ACallThatRunsAfterItsModuleWasDeletedWorksInTheFoldersOfItsFile)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "a");
+    std::filesystem::create_directories(temp / "a-extracted");
+    synth.m_schematicPath = temp / "a/a.so";
+    synth.m_extractionFolder = temp / "a-extracted";
+    auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* script = AddScript({}, {}, "def where\n $where = Dir.pwd\nend", module);
+    // The call runs as in an exported plug-in, where a script works in its file's folders.
+    EXPECT_EQ(CallThenDeleteModule(
+                  root, module, script, "where", [] { SetRunMode(2); }, "$where.inspect"),
+              "\"" + temp / "a-extracted" + "\"");
+
+    // The interpreter goes back to the library's folders for the tests after this one.
+    synth.m_schematicPath = GetDllPath();
+    synth.m_extractionFolder = CRubyInterpreter::Instance().GetExtractionFolder();
+    RunAs(AddScript({}, {}, ""), "$where = nil");
 }
 
 TEST_F(ScriptComponentTest, ADeletedComponentLivesUntilItsObjectIsCollected)
