@@ -76,8 +76,11 @@ void CConnectorOut::L2R_TriggerId(int32_t passId)
 {
     CConnectorBase::L2R_TriggerId(passId);
     CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
-    // While a trigger fans out over several links, the engine counts it as in progress.
-    bool fanOut = m_links.size() > 1 && synth != nullptr;
+    // While a trigger fans out over several links, the engine counts it as in progress. The
+    // count belongs to the holder of the audio mutex, who reads it: a trigger of a thread
+    // without it (a draw loop's, in a paint) fans out uncounted.
+    bool fanOut =
+        m_links.size() > 1 && synth != nullptr && GetAudioEngineMutex().IsHeldByThisThread();
     if (fanOut)
         ++synth->m_triggerNesting;
     ForEachLink([&](CLink* link) { link->L2R_TriggerId(passId); });

@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/AudioEngineLock.h"
 #include "platform/Log.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,11 @@ TEST(LinkRouting, FanOutRaisesTheEngineNestingOnlyDuringDelivery)
         target->onTrigger = [&](int32_t, int) { seen.push_back(schematic.synth.m_triggerNesting); };
         schematic.Link(source, 0, target, 0);
     }
-    source->m_outputs[0]->L2R_TriggerId(1);
+    {
+        // A trigger runs in a pass, which holds the audio mutex.
+        AudioEngineGuard pass;
+        source->m_outputs[0]->L2R_TriggerId(1);
+    }
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 1}));
     EXPECT_EQ(schematic.synth.m_triggerNesting, 0);
     EXPECT_EQ(source->m_outputs[0]->GetTriggerCount(), 1u);

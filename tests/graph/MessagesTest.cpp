@@ -1,5 +1,6 @@
 #include "GraphFixture.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/TimedEvent.h"
 #include "streams/MonoSoundProcess.h"
 
@@ -71,7 +72,11 @@ TEST(Trigger, ReachesThreeLinksInOrderWithTheEngineNestingRaised)
             nesting.push_back(fan.schematic.synth.m_triggerNesting);
         };
 
-    fan.Output().L2R_TriggerId(42);
+    {
+        // A trigger runs in a pass, which holds the audio mutex.
+        AudioEngineGuard pass;
+        fan.Output().L2R_TriggerId(42);
+    }
 
     EXPECT_EQ(order, (std::vector<std::string>{"r0 pass 42 input 0", "r1 pass 42 input 0",
                                                "r2 pass 42 input 0"}));
@@ -108,7 +113,10 @@ TEST(Trigger, NestedFanOutsCountEachLevel)
     }
     fan.receivers[0]->onTrigger = [&](int32_t passId, int)
     { inner->m_outputs[0]->L2R_TriggerId(passId); };
-    fan.Output().L2R_TriggerId(3);
+    {
+        AudioEngineGuard pass;
+        fan.Output().L2R_TriggerId(3);
+    }
     EXPECT_EQ(nesting, (std::vector<int32_t>{2, 2}));
     EXPECT_EQ(fan.schematic.synth.m_triggerNesting, 0);
 }

@@ -281,6 +281,27 @@ INSTANTIATE_TEST_SUITE_P(Loops, DrawLoopPasses,
                                            LoopCase{0, 0, 3, 0, 0}, LoopCase{5, 1, 3, 0, 0},
                                            LoopCase{0, 0.5f, 2, 4, 1.5f}));
 
+// A paint holds no audio mutex: the engine's count of triggers in progress, which the holder of
+// that mutex reads, is never changed by a draw loop's trigger fanned out in a paint.
+TEST_F(ViewChain, ADrawLoopsTriggerInAPaintLeavesTheEnginesTriggerCountAlone)
+{
+    auto* loop = Add<CInstDrawLoop>();
+    DrawSource(loop, 1, kCtFloat)->floatValue = 0;
+    DrawSource(loop, 2, kCtFloat)->floatValue = 1;
+    DrawSource(loop, 3, kCtFloat)->floatValue = 2;
+    std::vector<int32_t> counted;
+    for (int watchers = 0; watchers < 2; ++watchers)
+    {
+        RecordingInst* watcher = schematic.Add(1, 0);
+        schematic.Link(loop, 1, watcher, 0);
+        watcher->onTrigger = [&](int32_t, int)
+        { counted.push_back(schematic.synth.m_triggerNesting); };
+    }
+    platform::Bitmap target(4, 4);
+    Draw(loop, target);
+    EXPECT_EQ(counted, (std::vector<int32_t>{0, 0, 0, 0}));
+}
+
 TEST_F(ViewChain, RotatedDrawingTurnsAboutTheCentreAndPutsTheTransformBack)
 {
     auto* rotate = Add<CInstDrawRotate>();
