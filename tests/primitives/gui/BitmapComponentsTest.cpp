@@ -23,6 +23,7 @@
 #include "primitives/gui/InstBitmapResize.h"
 #include "primitives/gui/InstDrawBitmap.h"
 #include "support/ManualGuiLoop.h"
+#include "support/OtherThreadLock.h"
 #include "support/PaintReads.h"
 #include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
@@ -849,10 +850,13 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
     ASSERT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
     EXPECT_EQ(painted->GetWidth(), 6);
     EXPECT_EQ(painted->GetPixels(), SolidBitmap(6, 4, 0xFF102030)->GetPixels());
-    // The next paint draws the new picture and lets the old one go.
+    // The next paint that finds the audio mutex free draws the new picture and lets the old one
+    // go.
     std::lock_guard paint(schematic.synth.m_redrawMutex);
-    EXPECT_EQ(file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(), 3);
-    EXPECT_EQ(file->R2L_GetInt(file->NewPassId(), 2), 2);
+    EXPECT_EQ(
+        ReadOnceChanged([&] { return file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(); }, 6),
+        3);
+    EXPECT_EQ(ReadOnceChanged([&] { return file->R2L_GetInt(file->NewPassId(), 2); }, 4), 2);
 }
 
 // The file is read and decoded after the pass, with the audio mutex free, and the picture goes
