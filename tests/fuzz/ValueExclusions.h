@@ -27,11 +27,7 @@ struct ValueExclusion
     const char* fault;
 };
 
-inline constexpr std::array kValueExclusions{
-    ValueExclusion{448, -1, ValuePart::kTogether,
-                   "the mip-map's levels are made in the trigger: a table of 65,536 floats in "
-                   "waves of 65,536 takes more than a second, and its bound allows 2^26 samples"},
-};
+inline constexpr std::array<ValueExclusion, 0> kValueExclusions{};
 
 inline bool IsExcluded(int typeId, int index, ValuePart part)
 {

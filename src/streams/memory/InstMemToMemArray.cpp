@@ -3,6 +3,7 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "platform/Log.h"
 
 CInstMemToMemArray::CInstMemToMemArray(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -33,8 +34,15 @@ void CInstMemToMemArray::Rebuild(int32_t passId)
     {
         auto* data = static_cast<uint8_t*>(source->GetData());
         uint64_t waves = source->GetSize() / uint64_t(waveBytes);
-        for (uint64_t k = 0; k < waves; ++k)
-            built.Add(data + k * uint64_t(waveBytes), uint32_t(waveBytes), 1);
+        // One block record per wave: a long block cut into short waves is refused as a whole.
+        if (waves > kMostMemViews)
+            platform::LogF("Memory to array: %llu waves pass the %llu a list may hold; the "
+                           "array is empty",
+                           static_cast<unsigned long long>(waves),
+                           static_cast<unsigned long long>(kMostMemViews));
+        else
+            for (uint64_t k = 0; k < waves; ++k)
+                built.Add(data + k * uint64_t(waveBytes), uint32_t(waveBytes), 1);
     }
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_views.Replace(built);

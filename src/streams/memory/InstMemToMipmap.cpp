@@ -4,6 +4,7 @@
 #include "engine/Helpers.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
 #include "platform/Numbers.h"
 #include "primitives/system/ComplexFFT.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -21,9 +23,6 @@ constexpr double kMipmapRate = 44100;
 constexpr double kMipmapTwoPi = 6.28318;
 // More levels than any table can hold: a count above it is a failed allocation.
 constexpr float kMipmapLevelLimit = 1 << 20;
-// Views made at most: one per wave of each level, each a block record of its own, so short
-// waves would otherwise make gigabytes of records within the samples' bound.
-constexpr uint64_t kMostMipmapViews = uint64_t(1) << 20;
 
 // Runs the values through order stages of two one-pole low-pass filters each; the state runs
 // on over the whole level.
@@ -46,7 +45,13 @@ void LowPassLevel(float* values, size_t count, int32_t order, double a)
 } // namespace
 
 CInstMemToMipmap::CInstMemToMipmap(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position), m_levelWork(&MakeLevels,
+                                                    [this](std::unique_ptr<Levels>& levels)
+                                                    {
+                                                        PutInPlace(*levels);
+                                                        TriggerOutput(*this, 0, NewPassId());
+                                                        ReleasePrevious();
+                                                    })
 {
     RegisterForUpdateAfterLoad();
 }
@@ -92,100 +97,150 @@ int32_t CInstMemToMipmap::LevelCount(int32_t n, float levelsPerOctave)
     return levels >= kMipmapLevelLimit ? -1 : int32_t(levels);
 }
 
-void CInstMemToMipmap::Build(int32_t passId)
+uint64_t CInstMemToMipmap::Table::Made() const
 {
-    // The levels and their views are made aside, then put in place under the audio mutex,
-    // which requests take too.
-    CMemBlock* source = GetInput(0)->R2L_GetMem(passId);
-    CMemViews views;
-    SampleBuffer buffer;
-    if (source != nullptr)
-        BuildLevels(*source, passId, views, buffer);
-    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    ReleasePrevious();
-    m_views.Replace(views);
-    m_previousBuffer = std::move(m_buffer);
-    m_buffer = std::move(buffer);
-    LeaveSource();
-    m_source = source;
-    if (m_source != nullptr)
-        m_source->RegisterDependant(this);
+    return uint64_t(std::max(levels, 0)) * waves * uint64_t(std::max(n, 0));
 }
 
-void CInstMemToMipmap::BuildLevels(CMemBlock& from, int32_t passId, CMemViews& views,
-                                   SampleBuffer& buffer)
+CInstMemToMipmap::Table CInstMemToMipmap::ReadInputs(int32_t passId, uint64_t sourceBytes)
 {
-    int32_t n = GetInput(1)->GetInt(passId);
-    float cutoff = GetInput(2)->GetFloat(passId);
-    int32_t order = std::clamp(GetInput(4)->GetInt(passId), 0, 5);
-    bool spectrum = GetInput(5)->GetBoolean(passId);
-    float levelsPerOctave = GetInput(3)->GetFloat(passId);
-    float step = 1.0f / levelsPerOctave;
-    int32_t levels = n > 0 ? LevelCount(n, levelsPerOctave) : 0;
-    size_t waves = n > 0 ? from.GetSize() / (4 * size_t(n)) : 0;
-    size_t levelFloats = waves * size_t(n);
+    Table table;
+    table.n = GetInput(1)->GetInt(passId);
+    table.cutoff = GetInput(2)->GetFloat(passId);
+    table.order = std::clamp(GetInput(4)->GetInt(passId), 0, 5);
+    table.spectrum = GetInput(5)->GetBoolean(passId);
+    table.levelsPerOctave = GetInput(3)->GetFloat(passId);
+    const int32_t n = table.n;
+    const int32_t levels = n > 0 ? LevelCount(n, table.levelsPerOctave) : 0;
+    const size_t waves = n > 0 ? size_t(sourceBytes / (4 * uint64_t(n))) : 0;
     // Every level copies the whole table, and each of its waves is a view: the levels and the
     // table together are bounded, and so are the levels and the waves.
     if (!platform::ProductWithin(kMaxMadeSamples, {int64_t(std::max(levels, 0)), int64_t(waves),
                                                    int64_t(std::max(n, 0))}) ||
-        !platform::ProductWithin(kMostMipmapViews, {int64_t(std::max(levels, 0)), int64_t(waves)}))
+        !platform::ProductWithin(kMostMemViews, {int64_t(std::max(levels, 0)), int64_t(waves)}))
     {
         platform::LogF("Mip-map: %d levels of %zu waves of %d samples pass the %llu samples a "
                        "buffer may hold or the %llu views; no levels are made",
                        levels, waves, n, static_cast<unsigned long long>(kMaxMadeSamples),
-                       static_cast<unsigned long long>(kMostMipmapViews));
-        return;
+                       static_cast<unsigned long long>(kMostMemViews));
+        return table;
     }
-    if (levels > 0 && levelFloats > 0)
-        buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
-    if (buffer != nullptr)
+    if (levels > 0)
     {
-        auto m = size_t(std::pow(2.0, std::ceil(std::log10(double(n)) / std::log10(2.0))));
-        std::vector<double> real(spectrum ? m : 0), imaginary(spectrum ? m : 0);
-        const auto* source = static_cast<const float*>(from.GetData());
-        for (int32_t k = 0; k < levels; ++k)
+        table.levels = levels;
+        table.waves = waves;
+    }
+    return table;
+}
+
+bool CInstMemToMipmap::Build(int32_t passId)
+{
+    CMemBlock* source = GetInput(0)->R2L_GetMem(passId);
+    Table table;
+    if (source != nullptr)
+        table = ReadInputs(passId, source->GetSize());
+    if (table.Made() > 0)
+    {
+        const auto* samples = static_cast<const float*>(source->GetData());
+        table.samples.assign(samples, samples + table.waves * size_t(table.n));
+    }
+    const bool outside = table.Made() > kSamplesInPass && !SlowWorkRunsAtOnce(GetSynth());
+    std::unique_ptr<Levels> levels;
+    if (outside)
+        m_levelWork.Request(std::move(table));
+    else
+    {
+        // Levels asked for before these are not put in place after them.
+        m_levelWork.Drop();
+        levels = MakeLevels(table);
+    }
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    if (levels != nullptr)
+        PutInPlace(*levels);
+    LeaveSource();
+    m_source = source;
+    if (m_source != nullptr)
+        m_source->RegisterDependant(this);
+    return levels != nullptr;
+}
+
+void CInstMemToMipmap::PutInPlace(Levels& levels)
+{
+    ReleasePrevious();
+    m_views.Replace(levels.views);
+    m_previousBuffer = std::move(m_buffer);
+    m_buffer = std::move(levels.buffer);
+}
+
+std::unique_ptr<CInstMemToMipmap::Levels> CInstMemToMipmap::MakeLevels(Table& table)
+{
+    std::optional<CSlowStep> slow;
+    if (table.Made() > kSamplesInPass)
+        slow.emplace("mip-map");
+    auto made = std::make_unique<Levels>();
+    const int32_t n = table.n;
+    const int32_t levels = table.levels;
+    const size_t waves = table.waves;
+    const size_t levelFloats = waves * size_t(std::max(n, 0));
+    const float step = 1.0f / table.levelsPerOctave;
+    if (levels > 0 && levelFloats > 0)
+        made->buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
+    if (made->buffer == nullptr)
+        return made;
+    auto m = size_t(std::pow(2.0, std::ceil(std::log10(double(n)) / std::log10(2.0))));
+    std::vector<double> real(table.spectrum ? m : 0), imaginary(table.spectrum ? m : 0);
+    const float* source = table.samples.data();
+    for (int32_t k = 0; k < levels; ++k)
+    {
+        float* level = made->buffer.get() + size_t(k) * levelFloats;
+        std::memcpy(level, source, levelFloats * sizeof(float));
+        if (!table.spectrum)
         {
-            float* level = buffer.get() + size_t(k) * levelFloats;
-            std::memcpy(level, source, levelFloats * sizeof(float));
-            if (!spectrum)
-            {
-                float f = float(std::pow(2.0, double(float(k) * step)));
-                double g = std::exp(double(cutoff / f) * -kMipmapTwoPi / kMipmapRate);
-                LowPassLevel(level, levelFloats, order, 1 - g);
-            }
-            float p = float(std::pow(2.0, double(float(k) * step + 1)));
-            int32_t e = int32_t((1.0f - 1.0f / p) * float(n)) - 1;
-            int32_t s = (n - e + 1) / 2;
-            for (size_t w = 0; w < waves; ++w)
-            {
-                float* wave = level + w * size_t(n);
-                views.Add(wave, uint32_t(n) * 4, 0);
-                if (!spectrum)
-                    continue;
-                std::fill(real.begin(), real.end(), 0.0);
-                std::fill(imaginary.begin(), imaginary.end(), 0.0);
-                std::copy(wave, wave + n, real.begin());
-                ComplexFFT(1, uint32_t(m), real.data(), imaginary.data());
-                for (int32_t bin = std::max(s, 0); bin < e && size_t(bin) < m; ++bin)
-                    real[size_t(bin)] = imaginary[size_t(bin)] = 0;
-                ComplexFFT(-1, uint32_t(m), real.data(), imaginary.data());
-                std::transform(real.begin(), real.begin() + n, wave,
-                               [](double value) { return float(value); });
-            }
+            float f = float(std::pow(2.0, double(float(k) * step)));
+            double g = std::exp(double(table.cutoff / f) * -kMipmapTwoPi / kMipmapRate);
+            LowPassLevel(level, levelFloats, table.order, 1 - g);
+        }
+        float p = float(std::pow(2.0, double(float(k) * step + 1)));
+        int32_t e = int32_t((1.0f - 1.0f / p) * float(n)) - 1;
+        int32_t s = (n - e + 1) / 2;
+        for (size_t w = 0; w < waves; ++w)
+        {
+            float* wave = level + w * size_t(n);
+            made->views.Add(wave, uint32_t(n) * 4, 0);
+            if (!table.spectrum)
+                continue;
+            std::fill(real.begin(), real.end(), 0.0);
+            std::fill(imaginary.begin(), imaginary.end(), 0.0);
+            std::copy(wave, wave + n, real.begin());
+            ComplexFFT(1, uint32_t(m), real.data(), imaginary.data());
+            for (int32_t bin = std::max(s, 0); bin < e && size_t(bin) < m; ++bin)
+                real[size_t(bin)] = imaginary[size_t(bin)] = 0;
+            ComplexFFT(-1, uint32_t(m), real.data(), imaginary.data());
+            std::transform(real.begin(), real.begin() + n, wave,
+                           [](double value) { return float(value); });
         }
     }
+    return made;
 }
 
 void CInstMemToMipmap::Update(int32_t passId)
 {
-    Build(passId);
+    if (!Build(passId))
+        return;
     TriggerOutput(*this, 0, passId);
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     ReleasePrevious();
 }
 
-void CInstMemToMipmap::L2R_TriggerId(int32_t passId, int)
+void CInstMemToMipmap::L2R_TriggerId(int32_t passId, int index)
 {
+    if (platform::IsAudioThread() && !SlowWorkRunsAtOnce(GetSynth()))
+    {
+        CMemBlock* source = GetInput(0)->R2L_GetMem(passId);
+        if (source != nullptr && ReadInputs(passId, source->GetSize()).Made() > kSamplesInPass &&
+            m_handOver.Defer(*this, index))
+            return;
+    }
     Update(passId);
 }
 
@@ -209,6 +264,7 @@ void CInstMemToMipmap::OnInputUnlinked(int index)
 void CInstMemToMipmap::Detach()
 {
     CInst::Detach();
+    m_levelWork.Drop();
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     LeaveSource();
     ReleaseAll();
@@ -219,6 +275,8 @@ void CInstMemToMipmap::OnMemBlockDeleted(CMemBlock* block)
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     if (block != m_source)
         return;
+    // Levels made of the source outside the pass do not go in place after it.
+    m_levelWork.Drop();
     m_views.ReleaseAll();
     if (m_previousBuffer != nullptr)
         ReleaseWave(nullptr, std::move(m_previousBuffer));

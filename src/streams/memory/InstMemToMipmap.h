@@ -7,13 +7,24 @@
 // Inputs: 0 Mem table, 1 Int N samples per wave, 2 Float cutoff in Hz, 3 Float levels per
 // octave, 4 Int filter order (0 to 5), 5 Boolean spectrum mode. Outputs: 0 MemArray, 1 Int
 // (always 0).
+//
+// A build of up to kSamplesInPass samples (levels x waves x samples) runs in the pass that asks
+// for it. A larger one copies the table's waves in the pass and makes the levels outside every
+// pass, on the GUI thread after it holding no lock; they go in place in a later pass, which
+// triggers the output with a fresh pass id (a trigger of the audio thread for such a build is
+// handed to the GUI thread first). Until then the views made before stay.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/MemAnswers.h"
 #include "graph/MemBlock.h"
 #include "graph/RequestLock.h"
 #include "graph/SampleBuffer.h"
 #include "streams/memory/MemViews.h"
+
+#include <memory>
+#include <vector>
 
 class CInstMemToMipmap : public CInst, public IMemDependent
 {
@@ -33,11 +44,39 @@ public:
 
     // The number of levels for waves of n samples.
     static int32_t LevelCount(int32_t n, float levelsPerOctave);
+    // The most samples made inside a pass (well under a millisecond of filtering).
+    static constexpr uint64_t kSamplesInPass = uint64_t(1) << 16;
 
 private:
-    void Build(int32_t passId);
-    // The levels of the table in a buffer, and a view of each wave of each level.
-    void BuildLevels(CMemBlock& from, int32_t passId, CMemViews& views, SampleBuffer& buffer);
+    // What a build makes the levels of: the inputs, and the table's whole waves.
+    struct Table
+    {
+        int32_t n = 0;
+        float cutoff = 0;
+        int32_t order = 0;
+        bool spectrum = false;
+        float levelsPerOctave = 0;
+        int32_t levels = 0;
+        size_t waves = 0;
+        std::vector<float> samples;
+        // Levels x waves x samples.
+        uint64_t Made() const;
+    };
+    // The levels in a buffer, and a view of each wave of each level.
+    struct Levels
+    {
+        CMemViews views;
+        SampleBuffer buffer;
+    };
+    // The inputs with the pass id, for a source of the size; no levels past the bounds (with
+    // a log line).
+    Table ReadInputs(int32_t passId, uint64_t sourceBytes);
+    static std::unique_ptr<Levels> MakeLevels(Table& table);
+    // Builds in the pass, or asks for the levels to be made outside it; true when they are in
+    // place.
+    bool Build(int32_t passId);
+    // The levels become the current ones; the caller holds the audio mutex.
+    void PutInPlace(Levels& levels);
     // Builds, announces the new views, then gives up the previous ones and their buffer.
     void Update(int32_t passId);
     void LeaveSource();
@@ -55,4 +94,6 @@ private:
     CMemBlock* m_source = nullptr;
     CThreadAnswers<CMemBlocksCopy> m_viewAnswers;
     CPaintKept<std::string> m_paintedText;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<Table, std::unique_ptr<Levels>> m_levelWork;
 };

@@ -6,8 +6,13 @@
 #include "graph/Inst.h"
 #include "graph/MemBlock.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+// Views one list holds at most: each is a block record of its own, so a block cut into short
+// waves would otherwise make gigabytes of records out of a table within the samples' bound.
+inline constexpr uint64_t kMostMemViews = uint64_t(1) << 20;
 
 class CMemViews
 {

@@ -4,6 +4,8 @@
 #include "MemoryFixture.h"
 #include "streams/memory/InstMemArraySetAt.h"
 #include "streams/memory/InstMemToMemArray.h"
+#include "support/AddressSpaceLimit.h"
+#include "support/CapturedLog.h"
 #include "support/PaintReads.h"
 
 #include <thread>
@@ -264,6 +266,37 @@ TEST_F(MemSplitTest, SplitsWholeWavesWithoutCopying)
     perWave->intValue = 0;
     Trigger(splitter, 1);
     EXPECT_EQ(Views(), nullptr);
+}
+
+// Each wave is a block record of its own: a block of 1 GiB cut into waves of one sample would
+// make 2^28 of them, gigabytes. Past 2^20 waves the array is empty and the log says why.
+TEST_F(MemSplitTest, WavesPastTheViewsBoundMakeNone)
+{
+    std::vector<uint8_t> data(size_t(4) << 20);
+    perWave->intValue = 1;
+    for (const uint32_t size : {uint32_t(1) << 30, (uint32_t(4) << 20) + 4})
+    {
+        // The views never read the data: the block may state more than it holds.
+        CMemBlock block(data.data(), size, 1);
+        source->block = &block;
+        EXPECT_EXIT(
+            {
+                LimitAddressSpaceGrowth(size_t(512) << 20);
+                CapturedLog log;
+                Trigger(splitter, 0);
+                std::_Exit(Views() == nullptr && log.Count("Memory to array") == 1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << size;
+        source->block = nullptr;
+    }
+    CMemBlock block(data.data(), uint32_t(data.size()), 1);
+    source->block = &block;
+    Trigger(splitter, 0);
+    ASSERT_NE(Views(), nullptr);
+    EXPECT_EQ(Views()->size(), kMostMemViews);
+    source->block = nullptr;
+    Trigger(splitter, 0);
 }
 
 TEST_F(MemSplitTest, ADeletedSourceEmptiesTheArrayAndThePick)

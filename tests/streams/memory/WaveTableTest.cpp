@@ -1,12 +1,15 @@
 // The mip-map builder and the wave-table builder.
 
 #include "MemoryFixture.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/system/ComplexFFT.h"
 #include "streams/memory/InstCreateWaveTable.h"
 #include "streams/memory/InstMemToMipmap.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/CapturedLog.h"
+#include "support/ManualGuiLoop.h"
 #include "support/PaintReads.h"
+#include "support/SlowStepProbe.h"
 
 #include <cmath>
 #include <numbers>
@@ -15,7 +18,8 @@
 namespace
 {
 
-class MipmapTest : public MemoryFixture
+// The GUI thread runs when the test pumps it: a build larger than a pass makes runs then.
+class MipmapTest : protected ManualGuiLoop, public MemoryFixture
 {
 protected:
     MipmapTest()
@@ -30,6 +34,14 @@ protected:
     CInst::MemArray* Views()
     {
         return ReadAsOwner([this] { return component->R2L_GetMemArray(0, 0); });
+    }
+    // Triggers a build and runs the GUI thread until what it asked for is in place.
+    void Build()
+    {
+        Trigger(component, 0);
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
     // A table of waves of n samples, wave w at value (w + 1) * sin(...) + its index.
     void MakeTable(int32_t n, int32_t waves)
@@ -203,11 +215,67 @@ TEST_F(MipmapTest, LevelsPastTheSamplesOrTheViewsBoundMakeNone)
             testing::ExitedWithCode(0), "")
             << c.n;
         perOctave->floatValue = c.made;
-        Trigger(component, 0);
+        Build();
         ASSERT_NE(Views(), nullptr);
         EXPECT_EQ(Views()->size(),
                   size_t(CInstMemToMipmap::LevelCount(c.n, c.made)) * size_t(c.waves));
     }
+}
+
+// Levels of more samples than a pass makes are made after the pass, with the audio mutex free,
+// and go in place in a later pass, which triggers the output with a fresh pass id; until then
+// the views made before stay. A small build still goes out at once.
+TEST_F(MipmapTest, ALargeBuildIsMadeOutsideEveryPassAndGoesOutInALaterOne)
+{
+    MakeTable(256, 1);
+    Trigger(component, 0);
+    ASSERT_EQ(Views()->size(), 6u);
+    ASSERT_EQ(watcher->triggers.size(), 1u);
+    // The first table stays, so that its views do.
+    const std::unique_ptr<CMemBlock> first = std::move(block);
+    MakeTable(1024, 256);
+    ASSERT_GT(uint64_t(CInstMemToMipmap::LevelCount(1024, 1)) * 1024 * 256,
+              CInstMemToMipmap::kSamplesInPass);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 0);
+    }
+    EXPECT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_EQ(Views()->size(), 6u);
+    EXPECT_TRUE(probe.Steps().empty());
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("mip-map"));
+    platform::GuiThread::Get().Pump();
+    ASSERT_EQ(watcher->triggers.size(), 2u);
+    ASSERT_NE(Views(), nullptr);
+    EXPECT_EQ(Views()->size(), size_t(CInstMemToMipmap::LevelCount(1024, 1)) * 256u);
+    // Wave 3 of level 0, with order 0 a copy of the table.
+    const std::vector<float> wave = BlockSamples((*Views())[3]);
+    EXPECT_EQ(wave, std::vector<float>(data.begin() + 3 * 1024, data.begin() + 4 * 1024));
+
+    MakeTable(256, 1);
+    Trigger(component, 0);
+    EXPECT_EQ(watcher->triggers.size(), 3u);
+    EXPECT_EQ(Views()->size(), 6u);
+}
+
+// A source deleted while its levels are made outside the pass empties the array, and the
+// levels made of it do not go in place after.
+TEST_F(MipmapTest, LevelsOfASourceDeletedMeanwhileDoNotGoInPlace)
+{
+    MakeTable(1024, 256);
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 0);
+    }
+    table->block = nullptr;
+    block.reset();
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_EQ(Views(), nullptr);
+    EXPECT_TRUE(watcher->triggers.empty());
 }
 
 TEST_F(MipmapTest, TextListsTheViews)
