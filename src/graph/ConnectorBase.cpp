@@ -101,6 +101,7 @@ CConnectorBase::~CConnectorBase() = default;
 void CConnectorBase::DeleteLinks()
 {
     // Each link leaves both ends and its module; the list shrinks as it goes.
+    m_deletingLinks = true;
     while (!m_links.empty())
     {
         CLink* link = m_links.back();
@@ -109,6 +110,7 @@ void CConnectorBase::DeleteLinks()
         if (m_links.size() == before)
             m_links.pop_back();
     }
+    m_deletingLinks = false;
 }
 
 bool CConnectorBase::IsOutput()
@@ -465,6 +467,13 @@ void CConnectorBase::OrderStoredLinksInList(bool keepOrder, OrderMember order)
 
 void CConnectorBase::RemoveLinkFromList(CLink* link, OrderMember order)
 {
+    // A connector that goes deletes its links last first: each leaves the end of the list, and
+    // none is renumbered, as all of them go.
+    if (m_deletingLinks && !m_links.empty() && m_links.back() == link)
+    {
+        m_links.pop_back();
+        return;
+    }
     auto found = std::find(m_links.begin(), m_links.end(), link);
     if (found != m_links.end())
         m_links.erase(found);

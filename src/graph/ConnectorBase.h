@@ -146,6 +146,9 @@ protected:
     const CSymbolConnector* GetDescription();
 
 private:
+    // While DeleteLinks runs.
+    bool m_deletingLinks = false;
+
     template <typename Value>
     bool ReadStreamProbe(Value* result, Value* minima, Value* maxima, bool wide);
 };

@@ -5,6 +5,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
+#include "graph/LinksChangedHold.h"
 #include "graph/SchematicControlArea.h"
 #include "graph/ValueCombination.h"
 #include "registry/ConnectorTypes.h"
@@ -177,7 +178,9 @@ void CConnectorIn::OrderStoredLinks(bool keepOrder)
 
 void CConnectorIn::DetachLinks()
 {
-    ForEachLink([](CLink* link) { link->DetachOutput(true); });
+    CLinksChangedHold::TellOnce(
+        this, [this] { ForEachLink([](CLink* link) { link->DetachOutput(true); }); },
+        [this] { OnLinksChanged(); });
 }
 
 void CConnectorIn::AttachLinks()
@@ -187,7 +190,7 @@ void CConnectorIn::AttachLinks()
 
 void CConnectorIn::OnLinksChanged()
 {
-    if (m_owner == nullptr || m_owner->GetSynth() == nullptr)
+    if (CLinksChangedHold::Holds(this) || m_owner == nullptr || m_owner->GetSynth() == nullptr)
         return;
     int type = GetType();
     if (IsTriggerOnLink() && !IsConnectorTypeInCategory(type, kCategoryStream) &&

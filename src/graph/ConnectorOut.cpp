@@ -7,6 +7,7 @@
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
+#include "graph/LinksChangedHold.h"
 #include "graph/RequestLock.h"
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
@@ -520,7 +521,9 @@ void CConnectorOut::OrderStoredLinks(bool keepOrder)
 
 void CConnectorOut::DetachLinks()
 {
-    ForEachLink([](CLink* link) { link->DetachInput(true); });
+    CLinksChangedHold::TellOnce(
+        this, [this] { ForEachLink([](CLink* link) { link->DetachInput(true); }); },
+        [this] { OnLinksChanged(); });
 }
 
 void CConnectorOut::AttachLinks()
@@ -530,7 +533,7 @@ void CConnectorOut::AttachLinks()
 
 void CConnectorOut::OnLinksChanged()
 {
-    if (m_owner == nullptr)
+    if (CLinksChangedHold::Holds(this) || m_owner == nullptr)
         return;
     m_owner->OnOutputUnlinked(m_index);
     L2R_TypeChanged(m_owner->NewPassId());

@@ -12,6 +12,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
+#include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "graph/SerializeProgress.h"
 #include "graph/StateChange.h"
@@ -132,14 +133,47 @@ CInst::~CInst()
     DeleteConnectors();
 }
 
+namespace
+{
+
+// Runs the step with the links of the component's connectors leaving their modules' lists
+// together: each module's list is closed up once after the step, not searched for every link.
+template <typename Step> void WithLinksLeavingTogether(CInst& component, Step step)
+{
+    std::vector<CModuleContent*> modules;
+    const auto note = [&modules](const CConnectorBase* connector)
+    {
+        for (const CLink* link : connector->m_links)
+            if (link->m_module != nullptr && link->m_module->m_content != nullptr &&
+                std::find(modules.begin(), modules.end(), link->m_module->m_content) ==
+                    modules.end())
+                modules.push_back(link->m_module->m_content);
+    };
+    for (const CConnectorIn* input : component.m_inputs)
+        note(input);
+    for (const CConnectorOut* output : component.m_outputs)
+        note(output);
+    for (CModuleContent* module : modules)
+        module->BeginLinkRemovals();
+    step();
+    for (CModuleContent* module : modules)
+        module->EndLinkRemovals();
+}
+
+} // namespace
+
 void CInst::DeleteConnectors()
 {
-    for (CConnectorIn* input : m_inputs)
-        delete input;
-    m_inputs.clear();
-    for (CConnectorOut* output : m_outputs)
-        delete output;
-    m_outputs.clear();
+    WithLinksLeavingTogether(*this,
+                             [this]
+                             {
+                                 for (CConnectorIn* input : m_inputs)
+                                     delete input;
+                                 m_inputs.clear();
+                                 for (CConnectorOut* output : m_outputs)
+                                     delete output;
+                                 m_outputs.clear();
+                             });
 }
 
 // Non-virtual operations ---------------------------------------------------------------------
@@ -309,10 +343,14 @@ void CInst::Save(platform::Archive&) {}
 
 void CInst::Detach()
 {
-    for (CConnectorIn* input : m_inputs)
-        input->DetachLinks();
-    for (CConnectorOut* output : m_outputs)
-        output->DetachLinks();
+    WithLinksLeavingTogether(*this,
+                             [this]
+                             {
+                                 for (CConnectorIn* input : m_inputs)
+                                     input->DetachLinks();
+                                 for (CConnectorOut* output : m_outputs)
+                                     output->DetachLinks();
+                             });
 }
 
 void CInst::Attach()

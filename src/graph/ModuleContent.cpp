@@ -247,6 +247,8 @@ bool CModuleContent::Contains(CInst* component) const
 
 void CModuleContent::AddLink(CLink* link)
 {
+    // A link removed meanwhile may have been freed and its address given to this one.
+    CloseUpRemovedLinks();
     m_links.push_back(link);
 }
 
@@ -254,9 +256,42 @@ void CModuleContent::RemoveLink(CLink* link)
 {
     if (m_leavingLinks.erase(link) != 0)
         return;
+    if (m_linkRemovalDepth > 0)
+    {
+        ++m_removedLinks[link];
+        return;
+    }
     auto found = std::find(m_links.begin(), m_links.end(), link);
     if (found != m_links.end())
         m_links.erase(found);
+}
+
+void CModuleContent::BeginLinkRemovals()
+{
+    ++m_linkRemovalDepth;
+}
+
+void CModuleContent::EndLinkRemovals()
+{
+    if (m_linkRemovalDepth > 0 && --m_linkRemovalDepth == 0)
+        CloseUpRemovedLinks();
+}
+
+void CModuleContent::CloseUpRemovedLinks()
+{
+    if (m_removedLinks.empty())
+        return;
+    // The first entries of each link, as many as it was removed.
+    const auto removed = [this](CLink* link)
+    {
+        auto found = m_removedLinks.find(link);
+        if (found == m_removedLinks.end() || found->second == 0)
+            return false;
+        --found->second;
+        return true;
+    };
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(), removed), m_links.end());
+    m_removedLinks.clear();
 }
 
 void DeleteComponent(CInst* component)

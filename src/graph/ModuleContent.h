@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -64,8 +65,15 @@ public:
     void RemoveComponent(CInst* component);
     bool Contains(CInst* component) const;
     void AddLink(CLink* link);
-    // Takes out the first entry equal to the link; nothing when absent.
+    // Takes out the first entry equal to the link; nothing when absent. Between
+    // BeginLinkRemovals and the EndLinkRemovals that matches it the link is only counted, and
+    // the list is closed up once at the end (or before a link is added): links that leave
+    // together cost the list's length once, not once each. The list still holds the links
+    // counted until then: those a component detaches stay alive meanwhile, and those its
+    // connectors delete are not read (a deleted link tells nobody).
     void RemoveLink(CLink* link);
+    void BeginLinkRemovals();
+    void EndLinkRemovals();
     // Deletes every component (their connectors delete their links) except script components,
     // which are detached and left to the script side; then frees the links that remain.
     void Clear();
@@ -121,6 +129,12 @@ public:
 private:
     // While the content clears: its links that have not left yet.
     std::unordered_set<CLink*> m_leavingLinks;
+    // Between BeginLinkRemovals and EndLinkRemovals: how deep, and how many times each link
+    // was removed.
+    int m_linkRemovalDepth = 0;
+    std::unordered_map<CLink*, int> m_removedLinks;
+
+    void CloseUpRemovedLinks();
 
     bool FindNeighbours(CInst* component, std::vector<CInst*>& neighbours, float distance,
                         bool toTheRight);

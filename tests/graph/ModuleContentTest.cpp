@@ -369,6 +369,18 @@ TEST_F(ModuleContentTest, EditOrderOfManyComponentsTakesTimeInProportion)
     }
 }
 
+namespace
+{
+
+// A module of its own for a growth test's step, which may delete it.
+std::shared_ptr<std::unique_ptr<CInstCustom>> NewModule(CSynth& engine)
+{
+    return std::make_shared<std::unique_ptr<CInstCustom>>(
+        std::make_unique<CInstCustom>(1, nullptr, platform::PointF{0, 0}, &engine));
+}
+
+} // namespace
+
 // A module of many links goes in time proportional to them, whichever order they were made
 // in: each link that went searched the module's list for itself and closed it up. Two
 // components of many connectors hold them, so that the links' own work counts most.
@@ -379,9 +391,7 @@ TEST_F(ModuleContentTest, AModuleOfManyLinksGoesInTimeProportionalToThem)
         const double growth = WorkGrowth(
             [&](size_t count) -> std::function<void()>
             {
-                auto module =
-                    std::make_shared<std::unique_ptr<CInstCustom>>(std::make_unique<CInstCustom>(
-                        1, nullptr, platform::PointF{0, 0}, &schematic.synth));
+                auto module = NewModule(schematic.synth);
                 CInstCustom* inside = module->get();
                 RecordingInst* from = schematic.Add(0, int(count), kCtFloat, inside);
                 RecordingInst* to = schematic.Add(int(count), 0, kCtFloat, inside);
@@ -418,3 +428,33 @@ TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)
 }
 
 } // namespace
+
+// A component of many links goes in time proportional to them while its module stays: each
+// link searched the module's list for itself and closed it up, and an output of many links
+// searched and renumbered its own list for each.
+TEST_F(ModuleContentTest, AComponentOfManyLinksGoesInTimeProportionalToThem)
+{
+    for (const bool oneOutput : {true, false})
+    {
+        const double growth = WorkGrowth(
+            [&](size_t count) -> std::function<void()>
+            {
+                auto module = NewModule(schematic.synth);
+                CInstCustom* inside = module->get();
+                RecordingInst* from =
+                    schematic.Add(0, oneOutput ? 1 : int(count), kCtFloat, inside);
+                RecordingInst* to = schematic.Add(int(count), 0, kCtFloat, inside);
+                for (size_t k = 0; k < count; ++k)
+                    schematic.Link(from, oneOutput ? 0 : int(k), to, int(k));
+                return [module, inside, from, to]
+                {
+                    inside->m_content->RemoveComponent(from);
+                    delete from;
+                    EXPECT_TRUE(inside->m_content->m_links.empty());
+                    EXPECT_FALSE(to->m_inputs.back()->HasLinks());
+                };
+            },
+            1000, 20);
+        EXPECT_LT(growth, kMostLinearGrowth) << (oneOutput ? "one output" : "many outputs");
+    }
+}
