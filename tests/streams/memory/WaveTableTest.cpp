@@ -194,6 +194,8 @@ TEST_F(MipmapTest, NoLevelsStillTrigger)
 // block records.
 TEST_F(MipmapTest, LevelsPastTheSamplesOrTheViewsBoundMakeNone)
 {
+    // The child starts afresh: a fork could inherit the audio mutex held by an engine's thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case
     {
         int32_t n;
