@@ -11,6 +11,7 @@
 #include "graph/InstModuleGui.h"
 #include "graph/SchematicHeader.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "primitives/gui/InstBackgroundColor.h"
 #include "primitives/gui/InstBitmapFile.h"
 
@@ -259,7 +260,11 @@ TEST_F(ExportTest, TheExportDropsThePicturesThatCompactingTookAside)
         platform::Bitmap picture(3, 2);
         picture.SetPixel(0, 0, 0xFF112233u);
         ASSERT_NE(image->TakePicture(picture), nullptr);
-        image->L2R_TriggerId(image->NewPassId(), 3);
+        {
+            // Cleared as the GUI thread clears it.
+            platform::GuiPassScope pass;
+            image->L2R_TriggerId(image->NewPassId(), 3);
+        }
         ASSERT_EQ(pool.GetCount(), 1);
         Save(*schematic.Root(), kind, true);
         EXPECT_EQ(pool.GetCount(), 0);
