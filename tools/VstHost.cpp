@@ -136,6 +136,7 @@ struct Options
     bool besidePaced = false;
     int64_t besideSamples = -1; // -1: the main render's length; 0: until the main one is done
     int64_t besideCloseAt = -1;
+    int64_t besideOpenAt = -1;
     bool besideFirst = false;
 };
 
@@ -328,6 +329,7 @@ enum HostOption
     kBesideSamples,
     kBesideCloseAt,
     kBesideFirst,
+    kBesideOpenAt,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -405,7 +407,8 @@ constexpr tools::CommandOption kOptions[] = {
      "opens the effect's editor in a window of the host's own on the X display (DISPLAY), "
      "keeps it open for SECONDS, then closes it; prints the windows the editor put there"},
     {kScreenshot, "--screenshot", "FILE.png",
-     "with --editor: writes the editor window's picture, as it is just before closing"},
+     "with --editor: writes the editor window's picture just before closing, once it stays "
+     "the same over a few idles"},
     {kEditorEvent, "--editor-event", "EVENT",
      "with --editor: once the editor shows, injects the event through the X server (XTEST) "
      "into the host's window: \"move X Y\" (a point of the window), \"press\" and "
@@ -452,6 +455,10 @@ constexpr tools::CommandOption kOptions[] = {
      "goes on"},
     {kBesideFirst, "--beside-first", "",
      "loads the files beside the plug-in and makes their instances before the plug-in's own"},
+    {kBesideOpenAt, "--beside-open-at", "N",
+     "when the plug-in renders the block at sample N, the files beside it are loaded and their "
+     "instances made and started on a thread of their own, while the render goes on (as a host "
+     "adds a plug-in while another plays)"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -688,8 +695,13 @@ Options ParseOptions(const tools::CommandLine& line)
         case kBesideFirst:
             options.besideFirst = true;
             break;
+        case kBesideOpenAt:
+            options.besideOpenAt = tools::ParseWholeNumber(name, given.Value(), 0, kMostSamples);
+            break;
         }
     }
+    if (options.besideOpenAt >= 0 && (options.besideFirst || options.besideCloseAt >= 0))
+        throw tools::UsageError("--beside-open-at: not with --beside-first or --beside-close-at");
     if (!options.screenshot.empty() && options.editorSeconds < 0)
         throw tools::UsageError("--screenshot: needs --editor");
     if (!options.editorSteps.empty() && options.editorSeconds < 0)
@@ -1341,9 +1353,23 @@ public:
         for (auto& beside : m_instances)
             beside->Start(source, options, length);
     }
+    // Loads and starts them on a thread of their own, while the caller goes on.
+    void OpenAside(const RenderSource& source, const Options& options)
+    {
+        if (m_opener.joinable())
+            return;
+        m_opener = std::thread(
+            [this, &source, &options]
+            {
+                if (Load(options))
+                    Start(source, options);
+            });
+    }
     // Stops them, waits until every one is closed and unloaded, and prints what they did.
     void Close()
     {
+        if (m_opener.joinable())
+            m_opener.join();
         for (auto& beside : m_instances)
             beside->Stop();
         for (auto& beside : m_instances)
@@ -1353,6 +1379,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<BesideInstance>> m_instances;
+    std::thread m_opener;
 };
 
 int Render(AEffect* effect, const Options& options, const RenderSource& source,
@@ -1382,6 +1409,7 @@ int Render(AEffect* effect, const Options& options, const RenderSource& source,
     int64_t previousCount = 0;
     BlockBuffers buffers;
     bool besideClosed = false;
+    bool besideOpened = false;
     tools::RenderProgress progress(length, options.rate);
     OutputHash hash;
     // The hold times count from here.
@@ -1405,6 +1433,11 @@ int Render(AEffect* effect, const Options& options, const RenderSource& source,
         {
             beside.Close();
             besideClosed = true;
+        }
+        if (position >= options.besideOpenAt && options.besideOpenAt >= 0 && !besideOpened)
+        {
+            beside.OpenAside(source, options);
+            besideOpened = true;
         }
         int32_t count = int32_t(std::min<int64_t>(block, length - position));
         buffers.Fill(effect, source, position, count);
@@ -1633,6 +1666,39 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
     return sent;
 }
 
+// The editor's picture once it stays the same over a few idles: the plug-in paints on threads
+// of its own, and a picture read while it lays out or repaints is one the user never sees
+// still. A picture that keeps changing (an animation) is taken as it is after the last round.
+bool CaptureSettled(AEffect* effect, HostEditorWindow& window, std::vector<uint8_t>& picture,
+                    std::string& error)
+{
+    // Longer than the ten GUI ticks a plug-in's redraw after a paint that found its state busy
+    // may wait, so that a picture saved has outlasted such a redraw.
+    constexpr int32_t kIdlesBetweenCaptures = 15;
+    constexpr int32_t kMostRounds = 100;
+    window.Sync();
+    if (!window.Capture(picture, error))
+        return false;
+    std::vector<uint8_t> earlier;
+    for (int32_t round = 0; round < kMostRounds && picture != earlier; ++round)
+    {
+        for (int32_t idle = 0; idle < kIdlesBetweenCaptures; ++idle)
+        {
+            window.Pump();
+            Dispatch(effect, effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        window.Sync();
+        earlier.swap(picture);
+        if (!window.Capture(picture, error))
+            return false;
+    }
+    if (picture != earlier)
+        std::fprintf(stderr, "velmorant-host: the editor's picture kept changing; the last is "
+                             "saved\n");
+    return true;
+}
+
 // Opens the effect's editor in the host's window for the given time, as many times as asked,
 // writes the screenshot of the last opening and closes the editor again; the window is
 // handed back for the checks after unloading.
@@ -1673,7 +1739,9 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
                             child.viewable ? "shown" : "hidden");
         if (last && !options.screenshot.empty())
         {
-            if (window->SaveScreenshot(options.screenshot, error))
+            std::vector<uint8_t> picture;
+            if (CaptureSettled(effect, *window, picture, error) &&
+                window->SaveScreenshot(picture, options.screenshot, error))
                 std::printf("screenshot: %s\n", options.screenshot.c_str());
             else
             {
@@ -1768,12 +1836,13 @@ int Run(Options& options)
                   !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
     RenderSource source;
     const bool readsSource = render || !options.beside.empty();
+    const bool opensLater = options.besideOpenAt >= 0;
     const bool ready = (!readsSource || ReadRenderSource(options, source)) &&
-                       (options.besideFirst || beside.Load(options));
-    if (ready)
-        beside.Start(source, options);
-    else
+                       (options.besideFirst || opensLater || beside.Load(options));
+    if (!ready)
         result = tools::kExitFailed;
+    else if (!opensLater)
+        beside.Start(source, options);
     // The editor comes before what is saved, listed and rendered, which then follow it.
     std::unique_ptr<HostEditorWindow> editorWindow;
     if (options.editorSeconds >= 0)

@@ -115,8 +115,10 @@ void CInstStreamBase::UseOrCompileCode(const std::string& name, const std::strin
 {
     if (GetSynth() == nullptr)
         return;
-    AudioEngineGuard lock;
-    ReplaceCode(CloneNamedCode(name, source));
+    // A text the process has not assembled yet may take milliseconds, which no block of this or
+    // another instance waits for: it is assembled before the code changes under the audio mutex.
+    std::unique_ptr<CCompiledCode> code = CloneNamedCode(name, source);
+    ReplaceCode(std::move(code));
 }
 
 void CInstStreamBase::ChangeErrorFlag(bool& flag, bool value)

@@ -106,9 +106,12 @@ void CInstStreamCode::Recompile()
 {
     if (GetSynth() == nullptr)
         return;
+    // The translation and the assembly may take milliseconds, which no block of this or another
+    // instance waits for: they run before the code changes under the audio mutex.
+    std::unique_ptr<CCompiledCode> code = Assemble(GetAssemblyText(), kTargetX64);
     AudioEngineGuard lock;
     ReplaceCode(nullptr);
-    m_code = Assemble(GetAssemblyText(), kTargetX64);
+    m_code = std::move(code);
     SetAssemblyFailed(m_code->m_hasError || m_translationFailed);
     UpdateConnectors(false);
     BindInputVariables(m_code.get());

@@ -3,6 +3,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/Helpers.h"
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
@@ -88,10 +89,7 @@ void* CEngineSettings::GetDllFunction(const std::string& path, const std::string
     }
     else
     {
-        library = platform::LoadSharedLibrary(NativePath(path));
-        if (!library && IsExportedRunMode())
-            library = platform::LoadSharedLibrary(
-                NativePath(AddTrailingBackslash(pluginFolder) + GetPathFileName(path)));
+        library = LoadDllAside(path, pluginFolder);
         if (library)
             m_loadedDlls[path] = library;
     }
@@ -101,7 +99,25 @@ void* CEngineSettings::GetDllFunction(const std::string& path, const std::string
     return platform::FindLibrarySymbol(library, name);
 }
 
-void CEngineSettings::FreeDll(const std::string& path, CInstCustom* root)
+platform::LibraryHandle CEngineSettings::LoadDllAside(const std::string& path,
+                                                      const std::string& pluginFolder)
+{
+    platform::LibraryHandle library = platform::LoadSharedLibrary(NativePath(path));
+    if (!library && IsExportedRunMode())
+        library = platform::LoadSharedLibrary(
+            NativePath(AddTrailingBackslash(pluginFolder) + GetPathFileName(path)));
+    return library;
+}
+
+bool CEngineSettings::AdoptDll(const std::string& path, platform::LibraryHandle library)
+{
+    if (library == nullptr || m_loadedDlls.count(path) != 0)
+        return false;
+    m_loadedDlls[path] = library;
+    return true;
+}
+
+void CEngineSettings::FreeDll(const std::string& path, CInstCustom* root, const CSynth* engine)
 {
     if (IsExportedRunMode())
         return;
@@ -123,7 +139,9 @@ void CEngineSettings::FreeDll(const std::string& path, CInstCustom* root)
     auto found = m_loadedDlls.find(path);
     if (found != m_loadedDlls.end())
     {
-        platform::FreeSharedLibrary(found->second);
+        // The library's own clean-up runs as it unloads: after the pass.
+        FreeOutsidePass(engine, std::shared_ptr<void>(found->second, [](void* library)
+                                                      { platform::FreeSharedLibrary(library); }));
         m_loadedDlls.erase(found);
     }
 }

@@ -80,9 +80,18 @@ public:
     // components look their functions up there and keep the answer for the other threads.
     void* GetDllFunction(const std::string& path, const std::string& name,
                          const std::string& pluginFolder, bool& loaded);
+    // Loads the DLL of the path as GetDllFunction does, without the cache: on any thread,
+    // outside every pass. Null when it cannot be loaded.
+    static platform::LibraryHandle LoadDllAside(const std::string& path,
+                                                const std::string& pluginFolder);
+    // Takes a DLL loaded aside into the cache, unless it holds one of the path already; answers
+    // whether it took it (the caller then no longer frees it).
+    bool AdoptDll(const std::string& path, platform::LibraryHandle library);
     // In the editing environment: unloads the DLL of the path and tells every external-DLL
-    // component below root that names it. Nothing in run modes 1 to 3.
-    void FreeDll(const std::string& path, CInstCustom* root);
+    // component below root that names it. Nothing in run modes 1 to 3. The cache lets go of it
+    // at once; the library is unloaded after the engine's pass (FreeOutsidePass), at once
+    // without an engine.
+    void FreeDll(const std::string& path, CInstCustom* root, const CSynth* engine = nullptr);
     bool IsDllLoaded(const std::string& path) const { return m_loadedDlls.count(path) != 0; }
 
 private:

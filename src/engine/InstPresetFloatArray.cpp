@@ -167,7 +167,7 @@ CInstPresetFloatArray::PaintedValues& CInstPresetFloatArray::PaintValues()
 {
     // Host program switches, chunks and parameters change the live array under the audio mutex
     // on the host's threads, beside the GUI thread's paints.
-    return PaintCopy(m_painted,
+    return PaintCopy(GetSynth(), m_painted,
                      [this](PaintedValues& kept)
                      {
                          kept.array = m_value;

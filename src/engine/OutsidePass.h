@@ -91,6 +91,22 @@ template <typename T> void FreeOutsidePass(const CSynth* engine, std::unique_ptr
     FreeOutsidePass(engine, std::shared_ptr<T>(std::move(value)));
 }
 
+// For work whose input is a list of calls run in order (a device's): the calls of a request
+// join those that wait, unless most wait already; then they are refused and the refusal is
+// logged (the text names the component).
+template <typename Call>
+void JoinWaitingCalls(std::vector<Call>& waiting, std::vector<Call>& more, size_t most,
+                      const char* refusal)
+{
+    if (waiting.size() + more.size() > most)
+    {
+        platform::Log(refusal);
+        return;
+    }
+    for (Call& call : more)
+        waiting.push_back(std::move(call));
+}
+
 template <typename Input, typename Result> class COutsidePassWork
 {
 public:
@@ -172,6 +188,19 @@ public:
             RequestOrRunAtOnce(engine, std::move(input));
         else
             RequestJoined(std::move(input), join);
+    }
+
+    // For work whose input is a device and the calls run on it in order (`device`, `calls`):
+    // one call, joined to those that wait (JoinWaitingCalls), or at once as RequestOrRunAtOnce.
+    template <typename Device, typename Call>
+    void RequestCallOrRunAtOnce(const CSynth* engine, std::shared_ptr<Device> device, Call call,
+                                size_t most, const char* refusal)
+    {
+        Input input{std::move(device), {}};
+        input.calls.push_back(std::move(call));
+        RequestJoinedOrRunAtOnce(engine, std::move(input),
+                                 [most, refusal](Input& waiting, Input& more)
+                                 { JoinWaitingCalls(waiting.calls, more.calls, most, refusal); });
     }
 
     // For a delivery that finds its result must be worked on again (what it was computed
@@ -303,19 +332,3 @@ private:
 
     std::shared_ptr<State> m_state;
 };
-
-// For work whose input is a list of calls run in order (a device's): the calls of a request
-// join those that wait, unless most wait already; then they are refused and the refusal is
-// logged (the text names the component).
-template <typename Call>
-void JoinWaitingCalls(std::vector<Call>& waiting, std::vector<Call>& more, size_t most,
-                      const char* refusal)
-{
-    if (waiting.size() + more.size() > most)
-    {
-        platform::Log(refusal);
-        return;
-    }
-    for (Call& call : more)
-        waiting.push_back(std::move(call));
-}

@@ -454,14 +454,32 @@ public:
     void RemoveRedrawRequests(CInstCustom* module);
     // GUI thread, after the GUI events of each timer tick: hands the queued requests to the
     // window, unless a batch change is open or the window is in an interaction or on hold
-    // (then they wait). Without window they are dropped.
+    // (then they wait). Without window they are dropped. The side panels asked for since the
+    // last flush then draw, once.
     void FlushRedrawRequests();
+    // A paint found the audio mutex busy and drew what an earlier paint had copied (nothing, at
+    // a first paint): any thread. The whole window, with the pictures its modules' panels keep,
+    // is drawn again at a later flush, at most once
+    // in kFlushesBetweenBusyPaintRedraws flushes, so that a paint that keeps meeting busy blocks
+    // does not keep the window redrawing at every tick.
+    void RepaintAfterBusyRead()
+    {
+        m_busyPaintReads.fetch_add(1, std::memory_order_relaxed);
+        m_busyPaintRedraw.store(true, std::memory_order_relaxed);
+    }
+    // How many reads of paints met the audio mutex busy: a picture kept past its paint (a view
+    // cache's) is drawn again when its drawing met one.
+    uint64_t BusyPaintReads() const { return m_busyPaintReads.load(std::memory_order_relaxed); }
+    static constexpr int32_t kFlushesBetweenBusyPaintRedraws = 10;
     // Redraws a rectangle of a module (in grid units) in window pixels; an empty rectangle
-    // redraws the module whole and no module the whole window.
+    // redraws the module whole and no module the whole window. The side panels that follow a
+    // module's redraw are only asked for: the flush draws them.
     void RedrawComponentArea(CInstCustom* module, const platform::RectF& rect);
     // An immediate redraw under the drawing mutex: a rectangle of a component (grid units from
     // the component's top-left corner; nothing for a component outside the module shown), a
-    // component whole, or (without component) the whole window, given the item flag.
+    // component whole, or (without component) the whole window, given the item flag; a thread
+    // that holds the audio mutex leaves the whole window to the next flush, which draws the
+    // panels' pictures again when a component or the item flag asked for it.
     void RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag);
     // Paints a component at once; with panels, the navigator and bookmarks follow.
     void RedrawComponentNow(CInst* component, bool flag, bool panels);
@@ -616,8 +634,15 @@ public:
     // Pending redraw requests, guarded by the engine settings' mutex.
     std::set<CInstCustom*> m_moduleRedraws;
     std::map<CInstCustom*, std::vector<platform::RectF>> m_areaRedraws;
-    // A request came while the queue was busy: the next flush redraws everything.
+    // A request came while the queue was busy: the next flush redraws everything, and with
+    // the second flag (a component's or a module's request, or the item flag) draws the
+    // pictures the modules' panels keep again too.
     std::atomic<bool> m_redrawAllQueued{false};
+    std::atomic<bool> m_redrawAllItemsQueued{false};
+    // A paint met the audio mutex busy; the flushes since the last redraw that followed one.
+    std::atomic<bool> m_busyPaintRedraw{false};
+    std::atomic<uint64_t> m_busyPaintReads{0};
+    std::atomic<int32_t> m_flushesSinceBusyPaintRedraw{kFlushesBetweenBusyPaintRedraws};
     bool m_streamsBuilt = false;
     CInstStreamVstInput* m_vstAudioInput = nullptr;
     CInstStreamVstOutput* m_vstAudioOutput = nullptr;

@@ -71,10 +71,17 @@ bool IsHoldingMouseMode(int32_t mode)
 
 // The navigator and bookmark panels repaint the entries a redraw touched; when they follow
 // redraws ("Navigator Updates" 1) those entries draw their pictures anew. Without the panels
-// (the plug-in) the canvas has none to refresh.
+// (the plug-in) the canvas has none to refresh. A thread that holds the audio mutex leaves the
+// drawing to the next flush.
 void RefreshSidePanels(CSchematicWnd& window, int32_t navigatorUpdates)
 {
     window.GetCanvas().RefreshSidePanels(1, navigatorUpdates == kNavigatorFollowsRedraws);
+}
+
+// The same, asked only: the flush draws the panels once after all its redraws.
+void RequestSidePanels(CSchematicWnd& window, int32_t navigatorUpdates)
+{
+    window.GetCanvas().RequestSidePanels(1, navigatorUpdates == kNavigatorFollowsRedraws);
 }
 
 // A rectangle of a component in grid units, from the component's top-left corner, as the
@@ -110,7 +117,7 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
     std::unique_lock<RankedMutex> lock(m_settings->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
     {
-        m_redrawAllQueued.store(true, std::memory_order_relaxed);
+        m_redrawAllItemsQueued.store(true, std::memory_order_relaxed);
         return;
     }
     if (IsEmptyRectF(rect))
@@ -184,16 +191,39 @@ void CSynth::FlushRedrawRequests()
         modules.swap(m_moduleRedraws);
         areas.swap(m_areaRedraws);
     }
-    if (m_redrawAllQueued.exchange(false, std::memory_order_relaxed))
+    bool busyPaint = false;
+    // A window that cannot be drawn now (hidden, or in a batch) keeps the busy paint's redraw
+    // for a later flush: taken here, it would be lost.
+    const bool drawable =
+        m_schematicWnd && m_schematicWnd->IsWindowVisible() && m_batchNesting == 0;
+    if (m_flushesSinceBusyPaintRedraw.load(std::memory_order_relaxed) <
+        kFlushesBetweenBusyPaintRedraws)
+        m_flushesSinceBusyPaintRedraw.fetch_add(1, std::memory_order_relaxed);
+    else if (drawable && m_busyPaintRedraw.exchange(false, std::memory_order_relaxed))
     {
-        RedrawComponentArea(nullptr, platform::RectF{});
-        return;
+        busyPaint = true;
+        m_flushesSinceBusyPaintRedraw.store(0, std::memory_order_relaxed);
     }
-    for (CInstCustom* module : modules)
-        RedrawComponentArea(module, platform::RectF{});
-    for (const auto& entry : areas)
-        for (const platform::RectF& rect : entry.second)
-            RedrawComponentArea(entry.first, rect);
+    // A panel keeps the picture a paint drew (a busy paint's, without the values; a module's
+    // whose own redraw was turned into this one): those ask for the pictures drawn again.
+    const bool items =
+        m_redrawAllItemsQueued.exchange(false, std::memory_order_relaxed) || busyPaint;
+    if (m_redrawAllQueued.exchange(false, std::memory_order_relaxed) || items)
+    {
+        if (drawable)
+            m_schematicWnd->RedrawAll(items);
+    }
+    else
+    {
+        for (CInstCustom* module : modules)
+            RedrawComponentArea(module, platform::RectF{});
+        for (const auto& entry : areas)
+            for (const platform::RectF& rect : entry.second)
+                RedrawComponentArea(entry.first, rect);
+    }
+    // The panels draw once for every refresh asked since the last flush, holding no audio mutex.
+    if (m_schematicWnd)
+        m_schematicWnd->GetCanvas().FlushSidePanels();
 }
 
 void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rect)
@@ -217,7 +247,7 @@ void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rec
         m_schematicWnd->RedrawItemClipped(component, ToWindowRegion(rect, placement));
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws)
-        RefreshSidePanels(*m_schematicWnd, navigatorUpdates);
+        RequestSidePanels(*m_schematicWnd, navigatorUpdates);
 }
 
 void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag)
@@ -227,11 +257,15 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
     // The window paints under the GUI lock, taken before the drawing mutex. Components ask from
     // the audio and host threads too, often holding the audio mutex: they never wait here, and
     // when either lock is busy the whole view is redrawn at the GUI thread's next flush.
+    // The whole view is never rendered inside a hold of the audio mutex (a pass, a block, a
+    // load): the flush after the GUI thread's pass renders it.
     std::unique_lock<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex(), std::try_to_lock);
     std::unique_lock<RankedMutex> lock(m_redrawMutex, std::defer_lock);
-    if (!gui.owns_lock() || !lock.try_lock())
+    if (!gui.owns_lock() || (!component && GetAudioEngineMutex().IsHeldByThisThread()) ||
+        !lock.try_lock())
     {
-        m_redrawAllQueued.store(true, std::memory_order_relaxed);
+        (component != nullptr || itemFlag ? m_redrawAllItemsQueued : m_redrawAllQueued)
+            .store(true, std::memory_order_relaxed);
         return;
     }
     if (!m_schematicWnd || !m_schematicWnd->IsWindowVisible())
@@ -403,8 +437,10 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
                 graph.RelinkPolyProcesses(component, passId);
             RelinkAudioOutput(passId);
         }
+        // The switch's values reach the panels' kept pictures only by drawing them again: the
+        // redraws its components asked for during the batch were not taken.
         if (redraw)
-            RequestRedraw(nullptr, nullptr, false);
+            RequestRedraw(nullptr, nullptr, true);
         if (m_plugin)
             m_plugin->UpdateDisplay();
     }

@@ -17,6 +17,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "graph/TextBound.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
@@ -53,6 +54,9 @@ constexpr size_t kHostMidiLimitSuspended = kHostMidiReserve;
 constexpr int32_t kHostMidiEventSize = 24;
 constexpr size_t kHostTextLength = 24;
 constexpr size_t kHostStringLength = 64;
+// No text field the host reads of a parameter (its name, label or shown value) takes more bytes:
+// the engine makes no more of such a text, which may come of a huge array.
+constexpr size_t kMostParameterTextBytes = kHostStringLength;
 constexpr int32_t kPinFlagsMono = kVstPinIsActive;
 constexpr int32_t kPinFlagsStereo = kVstPinIsActive | kVstPinIsStereo;
 constexpr int32_t kPresetKindSwitch = 3;
@@ -731,8 +735,10 @@ void CVst2Plugin::setParameter(int32_t index, float value)
 float CVst2Plugin::getParameter(int32_t index)
 {
     // The presets publish their live values for readers without the audio mutex: the host's
-    // read never waits.
-    return m_presetManager ? m_presetManager->GetParameter(index) : 0.0f;
+    // read never waits. The host is answered a number from 0 to 1, as it gives them: a preset
+    // beyond (a chunk's value, the schematic's own) at the nearer end, one that is no number as 0.
+    const float value = m_presetManager ? m_presetManager->GetParameter(index) : 0.0f;
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
 
 int32_t CVst2Plugin::getProgram()
@@ -778,7 +784,12 @@ void CVst2Plugin::getParameterLabel(int32_t index, char* label)
         return;
     std::string text = m_presetManager ? std::string() : std::string(kNoParametersText);
     if (m_presetManager)
-        UnderAudioMutex([&] { text = m_presetManager->GetParameterLabel(index); });
+        UnderAudioMutex(
+            [&]
+            {
+                const CTextBound bound(kMostParameterTextBytes);
+                text = m_presetManager->GetParameterLabel(index);
+            });
     // An empty label reaches the host as an empty text, not as what its buffer held before.
     CopyTextToHost(label, text, kHostTextLength);
 }
@@ -789,7 +800,12 @@ void CVst2Plugin::getParameterDisplay(int32_t index, char* text)
         return;
     std::string display = m_presetManager ? std::string() : std::string(kNoParameterDisplayText);
     if (m_presetManager)
-        UnderAudioMutex([&] { display = m_presetManager->GetParameterDisplay(index); });
+        UnderAudioMutex(
+            [&]
+            {
+                const CTextBound bound(kMostParameterTextBytes);
+                display = m_presetManager->GetParameterDisplay(index);
+            });
     CopyTextToHost(text, display, kHostTextLength);
 }
 
@@ -797,7 +813,12 @@ std::string CVst2Plugin::ParameterName(int32_t index)
 {
     std::string name = m_presetManager ? std::string() : std::string(kNoParametersText);
     if (m_presetManager)
-        UnderAudioMutex([&] { name = m_presetManager->GetParameterName(index); });
+        UnderAudioMutex(
+            [&]
+            {
+                const CTextBound bound(kMostParameterTextBytes);
+                name = m_presetManager->GetParameterName(index);
+            });
     return name;
 }
 

@@ -314,14 +314,9 @@ bool CConnectorBase::ReadStreamProbe(Value* result, Value* minima, Value* maxima
         return false;
     // The audio thread writes the probe area while it renders. A paint holds the drawing mutex,
     // which comes after the audio mutex: it only tries it, and reads nothing while it is busy.
-    std::unique_lock<AudioEngineMutex> guard(GetAudioEngineMutex(), std::defer_lock);
-    if (IsPaintingFor(synth))
-    {
-        if (!guard.try_lock())
-            return false;
-    }
-    else
-        guard.lock();
+    std::unique_lock<AudioEngineMutex> guard = AudioMutexUnlessPaintWaits(synth);
+    if (!guard.owns_lock())
+        return false;
     unsigned char* area = RequestStreamProbe(synth->GetMainSoundProcess(), wide);
     if (area == nullptr)
         return false;

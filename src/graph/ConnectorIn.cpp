@@ -93,7 +93,15 @@ platform::PointF CConnectorIn::GetPoint(int32_t passId)
 std::string CConnectorIn::GetString(int32_t passId)
 {
     std::string text;
-    ForEachLink([&](CLink* link) { text += link->GetString(passId); });
+    // The first link's text is taken as it comes, not copied: an array's text may be long.
+    ForEachLink(
+        [&](CLink* link)
+        {
+            if (text.empty())
+                text = link->GetString(passId);
+            else
+                text += link->GetString(passId);
+        });
     return text;
 }
 
@@ -104,8 +112,7 @@ CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRec
 {
     return valuecombination::CombineArrays(
         m_links, m_owner,
-        [&](bool drawing) -> auto&
-        {
+        [&](bool drawing) -> auto& {
             return (drawing ? DrawingCombination()
                             : ThreadRecords<CombinationRecord>::Instance().OfThisThread(this)).*
                    cache;

@@ -8,7 +8,9 @@
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
 #include "graph/LinksChangedHold.h"
+#include "graph/PaintCopy.h"
 #include "graph/RequestLock.h"
+#include "graph/TextBound.h"
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
 #include "platform/draw/Color.h"
@@ -19,6 +21,7 @@
 #include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -203,7 +206,8 @@ template <typename Array> size_t CountOf(const Array* values)
     return values != nullptr ? values->size() : 0;
 }
 
-// Each element appended and followed by a carriage return and line feed.
+// Each element appended and followed by a carriage return and line feed, up to the calling
+// thread's text bound.
 template <typename Array, typename AppendElement>
 std::string FormatLines(const Array* values, AppendElement append)
 {
@@ -211,12 +215,14 @@ std::string FormatLines(const Array* values, AppendElement append)
     if (values == nullptr)
         return text;
     // Room for a short number and its line break each, so that a long array's text is not
-    // moved to a larger block many times over.
-    text.reserve(values->size() * 8);
+    // moved to a larger block many times over; no more than the calling thread can use.
+    text.reserve(std::min(values->size() * 8, CTextBound::Current()));
     for (const auto& value : *values)
     {
         append(text, value);
         text += "\r\n";
+        if (!CTextBound::Fit(text))
+            break;
     }
     return text;
 }
@@ -357,7 +363,8 @@ constexpr ConversionRow<std::string> kStringConversions[] = {
      [](const OwnerRequest& r)
      {
          return FormatLines(r.owner.R2L_GetStringArray(r.passId, r.index),
-                            [](std::string& text, const std::string& value) { text += value; });
+                            [](std::string& text, const std::string& value)
+                            { CTextBound::Append(text, value); });
      }},
     {kCtPointArray,
      [](const OwnerRequest& r)
@@ -557,8 +564,11 @@ void CConnectorOut::PushValue(int32_t passId)
     float value = GetFloat(passId);
     // The sound processes belong to the holder of the audio mutex (the audio thread starts and
     // ends voices, a rebuild replaces the main process): a push from any other thread writes
-    // under it.
-    AudioEngineGuard lock;
+    // under it. A paint's (a draw loop's trigger) only tries it, which comes before the drawing
+    // mutex, and while it is busy leaves the running code the value it has.
+    std::unique_lock<AudioEngineMutex> lock = AudioMutexUnlessPaintWaits(synth);
+    if (!lock.owns_lock())
+        return;
     // The record may have gone while the value was asked.
     if (!m_valueRecord)
         return;

@@ -8,7 +8,10 @@
 #include "primitives/gui/draw/DrawShapes.h"
 #include "style/SchematicStyle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -332,6 +335,22 @@ bool CGOConnectorSymbol::AddOutlineToPath(platform::GraphicsPath& path, int shap
         break;
     }
     return true;
+}
+
+platform::RectF CGOConnectorSymbol::GetDrawnBounds(float zoom, platform::PointF position,
+                                                   platform::PointF shadowOffset) const
+{
+    // The border pen and the shadow's growth both reach 0.15 grid units past the box.
+    const float reach = std::fabs(0.15f * zoom) + 1;
+    const auto span = [&](float at, float start, float extent, float offset)
+    {
+        const float a = (at + start + std::min(0.0f, offset)) * zoom;
+        const float b = (at + start + extent + std::max(0.0f, offset)) * zoom;
+        return std::pair{std::min(a, b) - reach, std::max(a, b) + reach};
+    };
+    const auto [left, right] = span(position.X, m_rect.X, m_rect.Width, shadowOffset.X);
+    const auto [top, bottom] = span(position.Y, m_rect.Y, m_rect.Height, shadowOffset.Y);
+    return {left, top, right - left, bottom - top};
 }
 
 void CGOConnectorSymbol::Draw(platform::Graphics* graphics, float zoom, platform::PointF position)

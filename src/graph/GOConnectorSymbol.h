@@ -39,6 +39,11 @@ public:
     // nothing was added.
     bool AddOutlineToPath(platform::GraphicsPath& path, int shapeKind, float zoom,
                           platform::PointF position, bool shadow);
+    // The pixels that Draw and DrawShadow may touch at the zoom and position, the shadow moved
+    // by the offsets given (the style's, read once by a caller of many glyphs): the glyph's box
+    // and the shadow's, with the border pen's half width and a pixel of smoothing around them.
+    platform::RectF GetDrawnBounds(float zoom, platform::PointF position,
+                                   platform::PointF shadowOffset) const;
     // The link colour at t <= 0, the highlight colour at t >= 1, interpolated between.
     uint32_t GetLinkColour(float t);
     // The link colour at t <= 0, the contrast colour at t >= 1, interpolated between.

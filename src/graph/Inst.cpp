@@ -11,6 +11,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
+#include "graph/GOConnectorSymbol.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -809,12 +810,28 @@ ConnectorLabelLook CInst::GetConnectorLabelLook(bool, int)
 }
 
 void CInst::DrawConnectorsAt(platform::Graphics* graphics, platform::PointF position, float zoom,
-                             int phase, const platform::RectF*, uint32_t)
+                             int phase, const platform::RectF* clip, uint32_t)
 {
+    // A connector whose glyph and shadow lie wholly outside the clip is not drawn: a component
+    // of many connectors shows few of them at a time.
+    const platform::PointF shadowOffset{GetSchematicFloat(kStylePrimitiveShadowX),
+                                        GetSchematicFloat(kStylePrimitiveShadowY)};
+    const auto draw = [&](CConnectorBase* connector)
+    {
+        const CGOConnectorSymbol* glyph = connector->GetTypeRecord();
+        if (glyph != nullptr && clip != nullptr &&
+            !OverlapsClip(glyph->GetDrawnBounds(zoom,
+                                                {position.X + connector->m_xOffset,
+                                                 position.Y + connector->m_yOffset},
+                                                shadowOffset),
+                          clip))
+            return;
+        connector->Draw(graphics, zoom, position.X, position.Y, phase);
+    };
     for (CConnectorOut* output : m_outputs)
-        output->Draw(graphics, zoom, position.X, position.Y, phase);
+        draw(output);
     for (CConnectorIn* input : m_inputs)
-        input->Draw(graphics, zoom, position.X, position.Y, phase);
+        draw(input);
 }
 
 void CInst::DrawLabel(platform::Graphics* graphics, platform::PointF position, float zoom,

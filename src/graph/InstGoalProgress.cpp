@@ -105,18 +105,22 @@ void CInstGoalProgress::L2R_TriggerId(int32_t, int)
 
 int32_t CInstGoalProgress::R2L_GetInt(int32_t, int index)
 {
-    switch (index)
-    {
-    case 0:
-        return m_goalCount;
-    case 1:
-        return m_achievedCount;
-    default:
+    if (index != 0 && index != 1)
         return 0;
-    }
+    const std::array<int32_t, 2> counts =
+        m_paintedCounts.Read(GetSynth(),
+                             [this] {
+                                 return std::array<int32_t, 2>{m_goalCount, m_achievedCount};
+                             });
+    return counts[size_t(index)];
 }
 
 std::string CInstGoalProgress::R2L_GetString(int32_t, int)
+{
+    return m_paintedText.Read(GetSynth(), [this] { return GoalsText(); });
+}
+
+std::string CInstGoalProgress::GoalsText()
 {
     std::string text;
     CSynth* synth = GetSynth();

@@ -5,8 +5,10 @@
 // component, the one registered last, and tells it whenever the goals change.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "graph/TeachingGoal.h"
 
+#include <array>
 #include <string>
 
 constexpr int16_t kTypeIdGoalProgress = 1072;
@@ -34,14 +36,19 @@ public:
     void Reset();
 
     void L2R_TriggerId(int32_t passId, int index) override;
-    // Output 0: the goal count, output 1: the achieved count, as of the last update.
+    // Output 0: the goal count, output 1: the achieved count, as of the last update. A paint
+    // is answered its copy, as for the text.
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // The goals' lines joined by CR LF, made afresh; empty without an engine.
     std::string R2L_GetString(int32_t passId, int index) override;
 
 private:
     void TriggerOutputs();
+    std::string GoalsText();
 
+    // Changed by updates under the audio mutex.
     int32_t m_goalCount = 0;
     int32_t m_achievedCount = 0;
+    CPaintKept<std::array<int32_t, 2>> m_paintedCounts;
+    CPaintKept<std::string> m_paintedText;
 };

@@ -11,7 +11,8 @@
 // order: it never waits for the audio mutex and never reads the owner's state without it. It
 // only tries the mutex and, when it has it, copies the state into a copy of its own, which only
 // the holder of the drawing mutex touches; while the mutex is busy it answers the copy an
-// earlier paint took (CThreadAnswers for answers by pointer, CPaintKept for answers by value).
+// earlier paint took (CThreadAnswers for answers by pointer, CPaintKept for answers by value),
+// and the view is drawn again after a later GUI pass (TryAudioMutexForPaint).
 // A paint never computes what a trigger would.
 
 #include "engine/AudioEngineLock.h"
@@ -81,7 +82,7 @@ public:
             mine.version = version;
         };
         if (IsPaintingFor(engine))
-            return &PaintCopy(m_painting, take).answer;
+            return &PaintCopy(engine, m_painting, take).answer;
         CRequestLock lock(engine);
         if (platform::IsAudioThread())
             return &value;
@@ -101,7 +102,7 @@ public:
             mine.version = kNoVersion;
         };
         if (IsPaintingFor(engine))
-            return &PaintCopy(m_painting, fill).answer;
+            return &PaintCopy(engine, m_painting, fill).answer;
         CRequestLock lock(engine);
         Record& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
         fill(mine);
@@ -164,7 +165,7 @@ public:
     template <typename Reader> T Read(CSynth* engine, const Reader& read)
     {
         if (IsPaintingFor(engine))
-            return PaintCopy(m_painting, [&read](T& kept) { kept = read(); });
+            return PaintCopy(engine, m_painting, [&read](T& kept) { kept = read(); });
         CRequestLock lock(engine);
         return read();
     }
@@ -194,7 +195,7 @@ A* VersionedAnswer(CSynth* engine, CThreadAnswers<CVersionedAnswer<A>>& answers,
         std::unique_lock<AudioEngineMutex> tried;
         if (IsPaintingFor(engine))
         {
-            tried = std::unique_lock<AudioEngineMutex>(GetAudioEngineMutex(), std::try_to_lock);
+            tried = TryAudioMutexForPaint(engine);
             if (!tried.owns_lock())
                 return answers.OfThisThread(engine).answer.get();
         }

@@ -1,16 +1,23 @@
 #include "hardware/InstComPortString.h"
 
 #include "engine/Helpers.h"
+#include "engine/OutsidePass.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/HexText.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/NativeThread.h"
 #include "platform/sys/SerialPort.h"
 #include "platform/sys/StopSignal.h"
 #include "primitives/system/SyncEvent.h"
+#include "primitives/system/SyncHandle.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace
 {
@@ -50,16 +57,196 @@ constexpr int32_t kDefaultDataBits = 8;
 
 } // namespace
 
-// The connect mutex orders a connect thread's outcome against closes and destruction.
+// The connect mutex orders a connect thread's outcome against closes and destruction; a
+// connect thread opens its port once the closes asked for before it have run.
 struct CInstComPortString::ConnectState
 {
     std::mutex mutex;
     uint32_t generation = 0;
     bool alive = true;
+    int32_t closing = 0;
+    std::condition_variable closed;
+};
+
+struct CInstComPortString::Link
+{
+    std::mutex queueMutex;
+    std::deque<std::string> sendQueue;
+    int32_t queuedBytes = 0;
+    std::atomic<bool> hexMode{false};
+    std::atomic<bool> noZeroByte{false};
+    // -1: none.
+    std::atomic<int32_t> terminator{-1};
+    std::atomic<int32_t> loopCount{0};
+};
+
+// An I/O thread and its port. The thread touches only this, the link and the component's sync
+// handle, on which it holds a reference; its events reach nobody once the component is gone.
+class CInstComPortString::Reader
+{
+public:
+    Reader(std::shared_ptr<Link> link, CSyncHandle& handle,
+           std::unique_ptr<platform::SerialPort> port, int32_t number)
+        : m_link(std::move(link)), m_handle(handle.AddRef()), m_port(std::move(port)),
+          m_number(number)
+    {
+    }
+    // Stops and waits for the thread, closes the port, and ends the close it was taken for.
+    ~Reader()
+    {
+        Close();
+        EndClosing();
+        m_handle->Release();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    void Start()
+    {
+        m_stop = std::make_unique<platform::StopSignal>();
+        m_thread = platform::StartNamedThread("vlm-com-io", [this] { Run(); });
+    }
+    // The thread ends its wait and takes no more text.
+    void Stop()
+    {
+        if (m_stop != nullptr)
+            m_stop->Set();
+    }
+    // Counted as a close still to run, until EndClosing.
+    void BeginClosing(std::shared_ptr<ConnectState> connect) { m_closing = std::move(connect); }
+    // Stops and waits for the thread and closes the port; the outcome's log line, empty when
+    // done already.
+    std::string Close()
+    {
+        Stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_port == nullptr)
+            return {};
+        const bool closed = m_port->Close();
+        m_port.reset();
+        return FormatString(closed ? "COM%d:Closed\r\n" : "COM%d:Failed to close\r\n", m_number);
+    }
+    // A connect waiting for this close opens its port.
+    void EndClosing()
+    {
+        if (m_closing == nullptr)
+            return;
+        {
+            std::lock_guard lock(m_closing->mutex);
+            --m_closing->closing;
+        }
+        m_closing->closed.notify_all();
+        m_closing.reset();
+    }
+    void PostText(int32_t id, std::string text)
+    {
+        CInstSync::PostSyncEvent(*m_handle, std::make_unique<SyncEventString>(std::move(text), id));
+    }
+
+private:
+    void Run()
+    {
+        while (!m_stop->IsSet())
+        {
+            // Stopped: a closing thread takes no more text off the queue.
+            if (!ReadStep())
+                break;
+            std::string text;
+            bool taken = false;
+            {
+                std::lock_guard lock(m_link->queueMutex);
+                if (!m_link->sendQueue.empty())
+                {
+                    text = std::move(m_link->sendQueue.front());
+                    m_link->sendQueue.pop_front();
+                    m_link->queuedBytes -= static_cast<int32_t>(text.size());
+                    taken = true;
+                }
+            }
+            if (taken)
+            {
+                PostBool(kEventDequeued);
+                WriteText(text);
+            }
+            // Release: a reader of the count also sees what the loop did before it.
+            m_link->loopCount.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    // Waits for one byte and passes it on; false once the thread is stopped.
+    bool ReadStep()
+    {
+        uint8_t byte = 0;
+        const platform::SerialPort::ReadResult result = m_port->ReadByte(byte, *m_stop);
+        if (result != platform::SerialPort::ReadResult::kByte)
+            return result != platform::SerialPort::ReadResult::kStopped;
+        std::string text = m_link->hexMode ? BytesToHexText(&byte, 1) : std::string(1, char(byte));
+        // Only -1 means no terminator; any other number that no byte matches gathers every
+        // byte.
+        const int32_t terminator = m_link->terminator;
+        if (terminator == -1)
+            PostText(kEventReceived, std::move(text));
+        else if (byte == terminator)
+            PostText(kEventReceived, std::exchange(m_pending, std::string()));
+        else
+        {
+            m_pending += text;
+            if (m_pending.size() >= kMaxPendingText)
+                PostText(kEventReceived, std::exchange(m_pending, std::string()));
+        }
+        return true;
+    }
+
+    // Writes one text taken off the queue.
+    void WriteText(const std::string& text)
+    {
+        bool sent = false;
+        std::string line;
+        if (m_link->hexMode)
+        {
+            std::vector<uint8_t> bytes = HexTextToBytes(text);
+            sent = m_port->Write(bytes.data(), bytes.size(), *m_stop);
+            line = FormatString("Sent %d bytes of hex : \"%s\"\r\n", static_cast<int>(bytes.size()),
+                                text.c_str());
+        }
+        else
+        {
+            // The text's terminating zero byte goes with it unless asked not to.
+            size_t count = text.size() + (m_link->noZeroByte ? 0 : 1);
+            sent = m_port->Write(reinterpret_cast<const uint8_t*>(text.c_str()), count, *m_stop);
+            line = FormatString("Sent %d bytes : \"%s\"\r\n", static_cast<int>(text.size()),
+                                text.c_str());
+        }
+        if (!sent)
+        {
+            PostText(kEventLog, "Sending data failed\r\n");
+            return;
+        }
+        PostBool(kEventWritten);
+        PostText(kEventLog, std::move(line));
+    }
+
+    void PostBool(int32_t id)
+    {
+        CInstSync::PostSyncEvent(*m_handle, std::make_unique<SyncEventBool>(true, id));
+    }
+
+    std::shared_ptr<Link> m_link;
+    CSyncHandle* m_handle;
+    std::unique_ptr<platform::SerialPort> m_port;
+    const int32_t m_number;
+    // Made when the thread starts.
+    std::unique_ptr<platform::StopSignal> m_stop;
+    std::thread m_thread;
+    // The text collected until the terminator; the thread's only.
+    std::string m_pending;
+    std::shared_ptr<ConnectState> m_closing;
 };
 
 CInstComPortString::CInstComPortString(CInstCustom* parent, platform::PointF position)
-    : CInstComPortBase(kTypeId, parent, position), m_connect(std::make_shared<ConnectState>())
+    : CInstComPortBase(kTypeId, parent, position), m_link(std::make_shared<Link>()),
+      m_connect(std::make_shared<ConnectState>())
 {
 }
 
@@ -70,8 +257,9 @@ CInstComPortString::~CInstComPortString()
         std::lock_guard lock(m_connect->mutex);
         m_connect->alive = false;
     }
+    m_connect->closed.notify_all();
     // An attempt still opening its port closes it once it finds the component gone; the port
-    // opens without waiting for the device, so the join is short.
+    // opens without waiting for the device, and an attempt waiting for a close gives up.
     JoinConnectThread();
 }
 
@@ -123,8 +311,8 @@ int32_t CInstComPortString::R2L_GetInt(int32_t, int index)
 {
     if (index != kOutQueuedBytes)
         return 0;
-    std::lock_guard lock(m_queueMutex);
-    return m_queuedBytes;
+    std::lock_guard lock(m_link->queueMutex);
+    return m_link->queuedBytes;
 }
 
 std::string CInstComPortString::R2L_GetString(int32_t, int index)
@@ -158,21 +346,37 @@ void CInstComPortString::PutPortList(IntArray ports)
     m_portList.swap(ports);
 }
 
+void CInstComPortString::SetHexMode(bool on)
+{
+    m_link->hexMode = on;
+}
+
+void CInstComPortString::SetNoZeroByte(bool on)
+{
+    m_link->noZeroByte = on;
+}
+
+void CInstComPortString::UseNoTerminator()
+{
+    m_terminatorFromInput = false;
+    m_link->terminator = -1;
+}
+
 void CInstComPortString::ReadTerminator(int32_t passId)
 {
     if (!m_terminatorFromInput)
         return;
     CConnectorIn* input = GetInput(kInTerminator);
-    m_terminator = input != nullptr ? input->GetInt(passId) : -1;
+    m_link->terminator = input != nullptr ? input->GetInt(passId) : -1;
 }
 
 // Hex mode, and the zero byte only while its input is linked.
 void CInstComPortString::ReadFlags(int32_t passId)
 {
     CConnectorIn* hex = GetInput(kInHexMode);
-    m_hexMode = hex != nullptr && hex->GetBoolean(passId);
+    m_link->hexMode = hex != nullptr && hex->GetBoolean(passId);
     CConnectorIn* noZero = GetInput(kInNoZeroByte);
-    m_noZeroByte = noZero != nullptr && noZero->HasLinks() && noZero->GetBoolean(passId);
+    m_link->noZeroByte = noZero != nullptr && noZero->HasLinks() && noZero->GetBoolean(passId);
 }
 
 void CInstComPortString::L2R_TriggerId(int32_t passId, int index)
@@ -215,7 +419,7 @@ void CInstComPortString::L2R_TriggerId(int32_t passId, int index)
             AppendLog("Cannot send data as port is not open\r\n");
         break;
     case kInHexMode:
-        m_hexMode = input->GetBoolean(passId);
+        m_link->hexMode = input->GetBoolean(passId);
         break;
     case kInLogging:
         m_logging = input->GetBoolean(passId);
@@ -224,7 +428,7 @@ void CInstComPortString::L2R_TriggerId(int32_t passId, int index)
         ClearLog();
         break;
     case kInNoZeroByte:
-        m_noZeroByte = input->HasLinks() && input->GetBoolean(passId);
+        m_link->noZeroByte = input->HasLinks() && input->GetBoolean(passId);
         break;
     case kInListPorts:
         PutPortList(platform::ListSerialPorts());
@@ -259,6 +463,13 @@ void CInstComPortString::Connect(int32_t port)
         "vlm-com-connect",
         [this, state = m_connect, port, generation]
         {
+            {
+                // The port a close has yet to close may be this one.
+                std::unique_lock lock(state->mutex);
+                state->closed.wait(lock, [&] { return state->closing == 0 || !state->alive; });
+                if (!state->alive)
+                    return;
+            }
             std::unique_ptr<platform::SerialPort> opened = platform::SerialPort::Open(port);
             std::lock_guard lock(state->mutex);
             if (!state->alive)
@@ -399,94 +610,16 @@ void CInstComPortString::ApplySettings()
 
 void CInstComPortString::StartIoThread()
 {
-    m_stop = std::make_unique<platform::StopSignal>();
-    m_pending.clear();
-    m_ioThread = platform::StartNamedThread("vlm-com-io", [this] { IoThread(); });
-}
-
-void CInstComPortString::IoThread()
-{
-    while (!m_stop->IsSet())
     {
-        ReadStep();
-        std::string text;
-        bool taken = false;
-        {
-            std::lock_guard lock(m_queueMutex);
-            if (!m_sendQueue.empty())
-            {
-                text = std::move(m_sendQueue.front());
-                m_sendQueue.pop_front();
-                m_queuedBytes -= static_cast<int32_t>(text.size());
-                taken = true;
-            }
-        }
-        if (taken)
-        {
-            PostSyncEvent(std::make_unique<SyncEventBool>(true, kEventDequeued));
-            WriteText(text);
-        }
-        // Release: a reader of the count also sees what the loop did before it.
-        m_loopCount.fetch_add(1, std::memory_order_release);
+        std::lock_guard lock(m_connect->mutex);
+        m_reader = std::make_unique<Reader>(m_link, *m_syncHandle, std::move(m_port), m_portNumber);
     }
+    m_reader->Start();
 }
 
 int32_t CInstComPortString::GetLoopCount() const
 {
-    return m_loopCount.load(std::memory_order_acquire);
-}
-
-void CInstComPortString::ReadStep()
-{
-    uint8_t byte = 0;
-    if (m_port->ReadByte(byte, *m_stop) != platform::SerialPort::ReadResult::kByte)
-        return;
-    std::string text = m_hexMode ? BytesToHexText(&byte, 1) : std::string(1, char(byte));
-    // Only -1 means no terminator; any other number that no byte matches gathers every byte.
-    int32_t terminator = m_terminator;
-    if (terminator == -1)
-        PostText(kEventReceived, std::move(text));
-    else if (byte == terminator)
-        PostText(kEventReceived, std::exchange(m_pending, std::string()));
-    else
-    {
-        m_pending += text;
-        if (m_pending.size() >= kMaxPendingText)
-            PostText(kEventReceived, std::exchange(m_pending, std::string()));
-    }
-}
-
-void CInstComPortString::WriteText(const std::string& text)
-{
-    bool sent = false;
-    std::string line;
-    if (m_hexMode)
-    {
-        std::vector<uint8_t> bytes = HexTextToBytes(text);
-        sent = m_port->Write(bytes.data(), bytes.size(), *m_stop);
-        line = FormatString("Sent %d bytes of hex : \"%s\"\r\n", static_cast<int>(bytes.size()),
-                            text.c_str());
-    }
-    else
-    {
-        // The text's terminating zero byte goes with it unless asked not to.
-        size_t count = text.size() + (m_noZeroByte ? 0 : 1);
-        sent = m_port->Write(reinterpret_cast<const uint8_t*>(text.c_str()), count, *m_stop);
-        line =
-            FormatString("Sent %d bytes : \"%s\"\r\n", static_cast<int>(text.size()), text.c_str());
-    }
-    if (!sent)
-    {
-        PostLog("Sending data failed\r\n");
-        return;
-    }
-    PostSyncEvent(std::make_unique<SyncEventBool>(true, kEventWritten));
-    PostLog(std::move(line));
-}
-
-void CInstComPortString::PostLog(std::string text)
-{
-    PostText(kEventLog, std::move(text));
+    return m_link->loopCount.load(std::memory_order_acquire);
 }
 
 void CInstComPortString::PostText(int32_t id, std::string text)
@@ -503,7 +636,7 @@ void CInstComPortString::OnReceived(std::string& text)
         TriggerOutput(*this, kOutReceived, NewPassId());
     int length = static_cast<int>(m_received.size());
     const char* shown = m_received.c_str();
-    if (m_hexMode)
+    if (m_link->hexMode)
         AppendLog(length == 2
                       ? FormatString("Received 1 byte of hex : \"%s\"\r\n", shown)
                       : FormatString("Received %d bytes of hex : \"%s\"\r\n", length / 2, shown));
@@ -516,11 +649,11 @@ void CInstComPortString::QueueText(const std::string& text)
 {
     bool queued = false;
     {
-        std::lock_guard lock(m_queueMutex);
-        if (text.size() <= size_t(kMaxQueuedBytes - m_queuedBytes))
+        std::lock_guard lock(m_link->queueMutex);
+        if (text.size() <= size_t(kMaxQueuedBytes - m_link->queuedBytes))
         {
-            m_sendQueue.push_back(text);
-            m_queuedBytes += static_cast<int32_t>(text.size());
+            m_link->sendQueue.push_back(text);
+            m_link->queuedBytes += static_cast<int32_t>(text.size());
             queued = true;
         }
     }
@@ -535,9 +668,9 @@ void CInstComPortString::QueueText(const std::string& text)
 void CInstComPortString::ClearQueue()
 {
     {
-        std::lock_guard lock(m_queueMutex);
-        m_sendQueue.clear();
-        m_queuedBytes = 0;
+        std::lock_guard lock(m_link->queueMutex);
+        m_link->sendQueue.clear();
+        m_link->queuedBytes = 0;
     }
     TriggerOutput(*this, kOutQueuedBytes, NewPassId());
 }
@@ -567,33 +700,43 @@ void CInstComPortString::ClearLog()
 
 void CInstComPortString::Close()
 {
-    bool held = false;
+    std::unique_ptr<Reader> reader;
     {
         std::lock_guard lock(m_connect->mutex);
         ++m_connect->generation;
-        held = m_port != nullptr;
+        // A port stored by a connect thread and not yet set up has no I/O thread.
+        reader = std::move(m_reader);
+        if (reader == nullptr && m_port != nullptr)
+            reader =
+                std::make_unique<Reader>(m_link, *m_syncHandle, std::move(m_port), m_portNumber);
+        if (reader != nullptr)
+            ++m_connect->closing;
     }
-    if (!held)
+    if (reader == nullptr)
     {
         AppendLog("Trying to close but No COM port open\r\n");
         return;
     }
+    reader->BeginClosing(m_connect);
     AppendLog(FormatString("Trying to close COM%d\r\n", m_portNumber));
-    if (m_ioThread.joinable())
-    {
-        m_stop->Set();
-        m_ioThread.join();
-    }
-    m_stop.reset();
-    // No connect thread stores a port after the raised generation.
-    std::unique_ptr<platform::SerialPort> port;
-    {
-        std::lock_guard lock(m_connect->mutex);
-        port = std::move(m_port);
-    }
+    reader->Stop();
     m_open = false;
     TriggerOutput(*this, kOutOpen, NewPassId());
-    AppendLog(FormatString(port->Close() ? "COM%d:Closed\r\n" : "COM%d:Failed to close\r\n",
-                           m_portNumber));
     m_portNumber = -1;
+    if (SlowWorkRunsAtOnce(m_owner->GetSynth()))
+    {
+        AppendLog(reader->Close());
+        return;
+    }
+    // The thread's last steps, the port's own close (which may wait for the device to take
+    // what it was sent) and the outcome's line run after the pass, in the order of the closes.
+    platform::GuiThread::Get().PostOutsidePass(
+        [closing = std::shared_ptr<Reader>(std::move(reader))]
+        {
+            {
+                const CSlowStep slow("serial close");
+                closing->PostText(kEventLog, closing->Close());
+            }
+            closing->EndClosing();
+        });
 }

@@ -7,23 +7,23 @@
 //
 // A close raises a generation number: a connect attempt that finishes after it is stale, its
 // port is closed again and the log shows the ignored outcome. The I/O thread waits on the port
-// and on a stop signal, and a close wakes and joins it before it closes the port.
+// and on a stop signal. A close takes the port as closed in its pass and wakes the thread; the
+// thread is waited for and the port closed after the pass, and the outcome's log line comes in
+// a later pass. The thread owns what it touches (its port, its stop signal, and the send queue
+// and settings it shares with the component), so the component may go meanwhile. A connect
+// asked for meanwhile opens its port after the closes asked for before it.
 
 #include "graph/RequestLock.h"
 #include "hardware/InstComPortBase.h"
 
-#include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace platform
 {
 class SerialPort;
-class StopSignal;
 } // namespace platform
 
 class CInstComPortString : public CInstComPortBase
@@ -71,14 +71,10 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     void OnSyncEvent(SyncEvent& event) override;
 
-    // I/O thread: writes one text taken off the queue.
-    virtual void WriteText(const std::string& text);
-    // I/O thread: waits for one byte and passes it on.
-    virtual void ReadStep();
-
     // Opens the port on a connect thread; refused while an attempt runs.
     void Connect(int32_t port);
-    // Stops the I/O thread and closes the port.
+    // Takes the port as closed (output 0) and stops the I/O thread; the thread is waited for
+    // and the port closed after the pass, at once where the engine does slow work at once.
     void Close();
     // Refused, with a line in the log, when it would take the queue past its bound.
     void QueueText(const std::string& text);
@@ -86,17 +82,16 @@ public:
     void AppendLog(const std::string& text);
     void ClearLog();
     // Sends and receives digit pairs instead of characters.
-    void SetHexMode(bool on) { m_hexMode = on; }
+    void SetHexMode(bool on);
     // Sends a plain text without its terminating zero byte.
-    void SetNoZeroByte(bool on) { m_noZeroByte = on; }
+    void SetNoZeroByte(bool on);
     // Keeps the log of output 3, or none.
     void SetLogging(bool on) { m_logging = on; }
     // Passes every received byte on at once, whatever input 8 says.
-    void UseNoTerminator()
-    {
-        m_terminatorFromInput = false;
-        m_terminator = -1;
-    }
+    void UseNoTerminator();
+    // A port embedded in another component (no parent of its own) does its slow work as the
+    // owner's engine allows.
+    void SetOwner(CInst* owner) { m_owner = owner; }
     bool IsOpen() const { return m_open; }
     bool IsConnecting() const { return m_connecting; }
     // The passes the I/O thread has completed.
@@ -110,12 +105,11 @@ private:
     // Puts the list in place of the one the audio thread answers.
     void PutPortList(IntArray ports);
     struct ConnectState;
+    struct Link;
+    class Reader;
 
     void ApplySettings();
     void StartIoThread();
-    void IoThread();
-    // I/O thread: the text as a log event.
-    void PostLog(std::string text);
     void PostText(int32_t id, std::string text);
     void ReadTerminator(int32_t passId);
     void ReadFlags(int32_t passId);
@@ -124,31 +118,25 @@ private:
     void OnStaleConnect(const std::string& text);
     void JoinConnectThread();
 
-    std::deque<std::string> m_sendQueue;
     int32_t m_portNumber = -1;
     bool m_open = false;
     bool m_logging = true;
-    std::atomic<bool> m_hexMode{false};
-    std::thread m_ioThread;
     bool m_connecting = false;
-    std::unique_ptr<platform::StopSignal> m_stop;
-    // I/O thread only.
-    std::string m_pending;
     std::string m_received;
     std::string m_log;
-    // -1: none.
-    std::atomic<int32_t> m_terminator{-1};
     bool m_terminatorFromInput = true;
     // The ports listed last, put in place and read under the audio mutex.
     IntArray m_portList;
     CThreadAnswers<IntArray> m_portAnswers;
-    std::atomic<bool> m_noZeroByte{false};
-    int32_t m_queuedBytes = 0;
-    // Set by the connect thread, replaced by the GUI thread only while no I/O thread runs.
+    // Set by the connect thread; the I/O thread takes it when the port is set up.
     std::unique_ptr<platform::SerialPort> m_port;
-    std::mutex m_queueMutex;
-    // Shared with the connect thread: the connect mutex, the generation and the alive flag.
+    // The send queue and the settings, shared with each I/O thread.
+    std::shared_ptr<Link> m_link;
+    // The I/O thread of the open port and the port.
+    std::unique_ptr<Reader> m_reader;
+    // Shared with the connect thread and the closes: the connect mutex, the generation, the
+    // closes still to run and the alive flag.
     std::shared_ptr<ConnectState> m_connect;
     std::thread m_connectThread;
-    std::atomic<int32_t> m_loopCount{0};
+    CInst* m_owner = this;
 };

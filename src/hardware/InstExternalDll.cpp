@@ -20,6 +20,7 @@
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
+#include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
@@ -239,7 +240,8 @@ void CInstExternalDll::CPassValue::Clear()
 }
 
 CInstExternalDll::CInstExternalDll(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position),
+      m_load(&LoadAside, [this](Loaded& loaded) { TakeLoaded(loaded); })
 {
     m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
     AllocValueArrays();
@@ -736,29 +738,91 @@ void CInstExternalDll::TakeFrame(int row, const CFrameEventSamples& incoming)
 
 void CInstExternalDll::FreeMemoryModule()
 {
-    std::lock_guard lock(m_mutex);
-    // What the library's function left in the output slots may point into its memory: the
-    // slots let go of it before the library goes. A Value row's slot is its own block.
-    if (m_memoryModule != nullptr)
-        for (size_t row = 0; row < m_outputSlots.size(); ++row)
-            if (RowType(int(row)) != kCtValue)
-                m_outputSlots[row] = 0;
-    FreeMemoryDll(m_memoryModule);
-    m_memoryModule = nullptr;
-    m_image.clear();
-    m_image.shrink_to_fit();
+    auto released = std::make_shared<Loaded>();
+    {
+        std::lock_guard lock(m_mutex);
+        // What the library's function left in the output slots may point into its memory: the
+        // slots let go of it before the library goes. A Value row's slot is its own block.
+        if (m_memoryModule != nullptr)
+            for (size_t row = 0; row < m_outputSlots.size(); ++row)
+                if (RowType(int(row)) != kCtValue)
+                    m_outputSlots[row] = 0;
+        released->module.reset(std::exchange(m_memoryModule, nullptr));
+        released->image.swap(m_image);
+    }
+    // No call is inside the library, and none finds it any more: it is unloaded (its own
+    // clean-up runs) and its image freed after the pass, at once while the plug-in is made.
+    if (released->module != nullptr || !released->image.empty())
+        FreeOutsidePass(GetSynth(), std::move(released));
 }
 
-void CInstExternalDll::LoadImageFromFile()
+void CInstExternalDll::LibraryFree::operator()(void* library) const
+{
+    platform::FreeSharedLibrary(library);
+}
+
+void CInstExternalDll::ModuleFree::operator()(CMemoryDll* module) const
+{
+    FreeMemoryDll(module);
+}
+
+CInstExternalDll::Loaded CInstExternalDll::LoadAside(LoadAsk& ask)
+{
+    const CSlowStep slow("library load");
+    Loaded loaded;
+    if (!ask.inMemory)
+        loaded.library.reset(CEngineSettings::LoadDllAside(ask.path, ask.pluginFolder));
+    else if (ReadLibraryImage(ask.path, loaded.image))
+        loaded.module.reset(
+            LoadMemoryDll(loaded.image.data(), loaded.image.size(), GetPathFileName(ask.path)));
+    loaded.ask = std::move(ask);
+    return loaded;
+}
+
+void CInstExternalDll::RequestLoad()
+{
+    CSynth* engine = GetSynth();
+    m_load.Request(
+        LoadAsk{m_resolvedPath, engine != nullptr ? engine->GetSchematicFolder() : "", m_inMemory});
+}
+
+void CInstExternalDll::TakeLoaded(Loaded& loaded)
+{
+    // A path or mode changed since: the load asked for then follows.
+    if (loaded.ask.path != m_resolvedPath || loaded.ask.inMemory != m_inMemory)
+        return;
+    const int32_t passId = NewPassId();
+    bool bind = true;
+    if (m_inMemory)
+        TakeImage(loaded);
+    else
+    {
+        CSynth* engine = GetSynth();
+        if (engine != nullptr && engine->m_settings->AdoptDll(m_resolvedPath, loaded.library.get()))
+            (void)loaded.library.release();
+        if (engine == nullptr || !engine->m_settings->IsDllLoaded(m_resolvedPath))
+        {
+            // It did not load: no function until the path, function or mode changes.
+            std::lock_guard lock(m_mutex);
+            m_bound = true;
+            m_libraryBound = false;
+            m_function = nullptr;
+            bind = false;
+        }
+    }
+    UpdateLoadedState(passId);
+    UpdateFunctionState(passId, bind);
+    const uint32_t runs = std::exchange(m_runsAfterLoad, 0);
+    if ((runs & 1) != 0)
+        Run(false, true);
+    if ((runs & 2) != 0)
+        Run(true, true);
+}
+
+void CInstExternalDll::TakeImage(Loaded& loaded)
 {
     FreeMemoryModule();
-    if (!m_inMemory)
-        return;
-    std::vector<uint8_t> image;
-    CMemoryDll* module = nullptr;
-    if (ReadLibraryImage(m_resolvedPath, image))
-        module = LoadMemoryDll(image.data(), image.size(), GetPathFileName(m_resolvedPath));
-    if (module == nullptr)
+    if (loaded.module == nullptr)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -768,8 +832,24 @@ void CInstExternalDll::LoadImageFromFile()
         return;
     }
     std::lock_guard lock(m_mutex);
-    m_memoryModule = module;
-    m_image = std::move(image);
+    m_memoryModule = loaded.module.release();
+    m_image = std::move(loaded.image);
+}
+
+void CInstExternalDll::LoadImageFromFile()
+{
+    FreeMemoryModule();
+    if (!m_inMemory)
+        return;
+    // The file is read and loaded after the pass; while the plug-in is made, at once.
+    if (!SlowWorkRunsAtOnce(GetSynth()))
+    {
+        RequestLoad();
+        return;
+    }
+    LoadAsk ask{m_resolvedPath, {}, true};
+    Loaded loaded = LoadAside(ask);
+    TakeImage(loaded);
 }
 
 void CInstExternalDll::UpdateLoadedState(int32_t passId)
@@ -791,6 +871,13 @@ void CInstExternalDll::Bind()
     m_function = nullptr;
     if (m_inMemory || engine == nullptr || m_resolvedPath.empty())
         return;
+    // A library not in the cache is loaded after the pass and bound in a later one.
+    if (!engine->m_settings->IsDllLoaded(m_resolvedPath) && !SlowWorkRunsAtOnce(engine))
+    {
+        m_bound = false;
+        RequestLoad();
+        return;
+    }
     // The library stays in the engine's cache until an unload.
     void* address = engine->m_settings->GetDllFunction(
         m_resolvedPath, m_functionName, engine->GetSchematicFolder(), m_libraryBound);
@@ -798,7 +885,7 @@ void CInstExternalDll::Bind()
         m_function = address;
 }
 
-void CInstExternalDll::UpdateFunctionState(int32_t passId)
+void CInstExternalDll::UpdateFunctionState(int32_t passId, bool bind)
 {
     bool found = false;
     if (m_inMemory)
@@ -806,7 +893,8 @@ void CInstExternalDll::UpdateFunctionState(int32_t passId)
                 GetMemoryDllProc(m_memoryModule, m_functionName.c_str()) != nullptr;
     else
     {
-        Bind();
+        if (bind)
+            Bind();
         std::lock_guard lock(m_mutex);
         found = m_dllLoaded && m_function != nullptr;
     }
@@ -818,6 +906,9 @@ void CInstExternalDll::UpdateFunctionState(int32_t passId)
 
 void CInstExternalDll::Unload()
 {
+    // A load asked for before is not put in place, nor the runs that waited for it.
+    m_load.Drop();
+    m_runsAfterLoad = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_inMemory)
@@ -829,7 +920,7 @@ void CInstExternalDll::Unload()
             CInstCustom* top = GetParent();
             while (top != nullptr && top->m_parent != nullptr)
                 top = top->m_parent;
-            engine->m_settings->FreeDll(m_resolvedPath, top);
+            engine->m_settings->FreeDll(m_resolvedPath, top, engine);
         }
         m_outputSlots.assign(m_outputSlots.size(), 0);
     }
@@ -886,6 +977,12 @@ void CInstExternalDll::Run(bool deliverFrames, bool onGuiSide)
                         return;
                     }
                     Bind();
+                    if (!m_bound)
+                    {
+                        // Loading: the run follows the load.
+                        m_runsAfterLoad |= deliverFrames ? 2u : 1u;
+                        return;
+                    }
                 }
                 loaded = m_libraryBound;
                 address = m_function;
@@ -1221,10 +1318,20 @@ CInst::StringArray* CInstExternalDll::R2L_GetStringArray(int32_t passId, int ind
         std::lock_guard lock(m_mutex);
         const uintptr_t block = m_outputSlots[size_t(row)];
         const int32_t count = BlockCount(block);
-        cell.strings->reserve(size_t(count));
-        for (int32_t i = 0; i < count; ++i)
-            cell.strings->push_back(SlotText(reinterpret_cast<uintptr_t>(
-                ExternalDllStringAt(reinterpret_cast<void*>(block), i))));
+        if (!CopyTextsWithinBytes(
+                count,
+                [&](int64_t i)
+                { return ExternalDllStringAt(reinterpret_cast<void*>(block), int32_t(i)); },
+                *cell.strings) &&
+            block != m_cutStringBlock)
+        {
+            // Once for each block the library gives, not for each request of it.
+            m_cutStringBlock = block;
+            platform::LogF("%s (type %d): the library's string array of %d elements passes the "
+                           "%lld bytes an array holds; the %zu strings within it are taken",
+                           GetName().c_str(), int(GetTypeId()), count,
+                           static_cast<long long>(kMaxArrayBytes), cell.strings->size());
+        }
     }
     return cell.strings.get();
 }

@@ -18,8 +18,11 @@
 // GUI queue. The library is loaded and the function looked up once per change of path,
 // function or mode, and the answer kept for the runs of every thread; a run that finds no
 // answer (after an unload) on another thread goes to the GUI thread, so no library is ever
-// loaded or unloaded on the audio thread.
+// loaded or unloaded on the audio thread. A library not yet in the engine's cache, and in
+// memory mode the file's image, is loaded after the pass that asked, and put in place (the
+// outputs triggered, the runs asked for meanwhile done) in a later pass.
 
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 #include "graph/RequestLock.h"
 #include "hardware/ExternalDllComponent.h"
@@ -184,7 +187,40 @@ private:
     void TriggerPlainOutputs();
     void LoadImageFromFile();
     void UpdateLoadedState(int32_t passId);
-    void UpdateFunctionState(int32_t passId);
+    // With bind, the function is looked up again first.
+    void UpdateFunctionState(int32_t passId, bool bind = true);
+
+    // A load after the pass: the library of the path, or in memory mode the file's image and
+    // the module loaded from it.
+    struct LoadAsk
+    {
+        std::string path;
+        std::string pluginFolder;
+        bool inMemory = false;
+    };
+    struct LibraryFree
+    {
+        void operator()(void* library) const;
+    };
+    struct ModuleFree
+    {
+        void operator()(CMemoryDll* module) const;
+    };
+    // What is not taken is freed after the pass.
+    struct Loaded
+    {
+        LoadAsk ask;
+        std::unique_ptr<void, LibraryFree> library;
+        std::vector<uint8_t> image;
+        std::unique_ptr<CMemoryDll, ModuleFree> module;
+    };
+    static Loaded LoadAside(LoadAsk& ask);
+    void RequestLoad();
+    // The pass after a load: the library goes to the engine's cache and the function is looked
+    // up, or the image and module take their place; then the runs that waited.
+    void TakeLoaded(Loaded& loaded);
+    // The image and module of a memory-mode load; without a module memory mode ends.
+    void TakeImage(Loaded& loaded);
     void ResizeValueArrays();
     void FreeRowValue(int row);
     void FreeAllValues();
@@ -211,6 +247,8 @@ private:
 
     std::vector<uintptr_t> m_inputSlots;
     std::vector<uintptr_t> m_outputSlots;
+    // The last output block whose strings passed an array's bytes (logged once); under m_mutex.
+    uintptr_t m_cutStringBlock = 0;
     int m_rowCount = 0;
     std::string m_dllPath;
     // m_dllPath through the path parser; the engine's cache knows the library by it.
@@ -243,4 +281,8 @@ private:
     CMemoryDll* m_memoryModule = nullptr;
     bool m_inMemory = false;
     CMouseTarget m_mouseTarget;
+    // Runs asked for while the library loads, done after it (bit 0 a plain run, bit 1 one
+    // with the frames delivered).
+    uint32_t m_runsAfterLoad = 0;
+    COutsidePassWork<LoadAsk, Loaded> m_load;
 };

@@ -62,7 +62,12 @@ void CInstHID::OnDetach()
 
 void CInstHID::UpdateOutputs()
 {
-    RefreshDeviceList();
+    // Listing opens every device: it runs after the pass, and the lists' outputs fire again in
+    // the later pass that puts them in place; while the plug-in is made, at once.
+    if (SlowWorkRunsAtOnce(GetSynth()))
+        RefreshDeviceList();
+    else
+        Ask(Call{});
     TriggerAllOutputs(*this, NewPassId());
 }
 
@@ -127,15 +132,8 @@ void CInstHID::L2R_TriggerId(int32_t passId, int index)
 
 void CInstHID::Ask(Call call)
 {
-    Calls calls{m_sharedDevice, {}};
-    calls.calls.push_back(std::move(call));
-    m_calls.RequestJoinedOrRunAtOnce(
-        GetSynth(), std::move(calls),
-        [](Calls& waiting, Calls& more)
-        {
-            JoinWaitingCalls(waiting.calls, more.calls, kMostWaitingCalls,
-                             "HID: a device call is refused: too many wait for the device");
-        });
+    m_calls.RequestCallOrRunAtOnce(GetSynth(), m_sharedDevice, std::move(call), kMostWaitingCalls,
+                                   "HID: a device call is refused: too many wait for the device");
 }
 
 CInstHID::Outcomes CInstHID::RunCalls(Calls& calls)
@@ -167,6 +165,29 @@ CInstHID::Outcomes CInstHID::RunCalls(Calls& calls)
                 outcome.opened = device.Start(call.position);
             break;
         }
+        case Call::kConnectChosen:
+        {
+            const CSlowStep slow("hid connect");
+            outcome.closed = device.IsOpen();
+            if (outcome.closed)
+                device.Close();
+            device.Enumerate(outcome.lists.products, outcome.lists.makers,
+                             outcome.lists.hardwareIds);
+            outcome.position = call.choose(outcome.lists);
+            if (outcome.position >= 0 &&
+                static_cast<size_t>(outcome.position) < device.GetDeviceCount())
+                outcome.opened = device.Start(outcome.position);
+            if (outcome.opened && call.opened)
+                call.opened(outcome.position, outcome.lists);
+            break;
+        }
+        case Call::kClose:
+            if (device.IsOpen())
+            {
+                const CSlowStep slow("hid close");
+                device.Close();
+            }
+            break;
         case Call::kWrite:
             if (device.IsOpen())
             {
@@ -183,6 +204,9 @@ void CInstHID::PutInPlace(Outcomes& outcomes)
 {
     for (Outcome& outcome : outcomes)
     {
+        // Taken in the pass that asked for it.
+        if (outcome.kind == Call::kClose)
+            continue;
         if (outcome.kind == Call::kRefresh)
         {
             TakeLists(outcome.lists);
@@ -191,8 +215,14 @@ void CInstHID::PutInPlace(Outcomes& outcomes)
                 TriggerOutput(*this, output, fresh);
             continue;
         }
+        if (outcome.kind == Call::kConnectChosen)
+            TakeLists(outcome.lists);
         if (outcome.closed)
+        {
             TakeClose();
+            if (outcome.kind == Call::kConnectChosen)
+                OnDisconnected();
+        }
         if (outcome.opened)
         {
             m_connected = true;
@@ -200,8 +230,21 @@ void CInstHID::PutInPlace(Outcomes& outcomes)
         }
         if (outcome.kind == Call::kDisconnect)
             TriggerOutput(*this, kOutReply, NewPassId());
+        if (outcome.kind == Call::kConnectChosen)
+            OnChosenConnect(outcome.position, m_lists);
     }
 }
+
+void CInstHID::ConnectChosen(Chooser choose, Opened opened)
+{
+    Call call;
+    call.kind = Call::kConnectChosen;
+    call.choose = std::move(choose);
+    call.opened = std::move(opened);
+    Ask(std::move(call));
+}
+
+void CInstHID::OnChosenConnect(int32_t, const DeviceLists&) {}
 
 void CInstHID::TakeLists(DeviceLists& lists)
 {
@@ -238,6 +281,16 @@ void CInstHID::Disconnect()
     if (!m_device.IsOpen())
         return;
     m_device.Close();
+    TakeClose();
+}
+
+void CInstHID::CloseAfterPass()
+{
+    if (!m_device.IsOpen())
+        return;
+    Call call;
+    call.kind = Call::kClose;
+    Ask(std::move(call));
     TakeClose();
 }
 

@@ -16,6 +16,7 @@
 #include "hardware/HidDevice.h"
 #include "hardware/InstIOComponentTickerBase.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ public:
 
     // Closes an open device and triggers the connected output.
     virtual void Disconnect();
+    // Takes an open device as closed now (not connected, no reply, the connected output) and
+    // closes it after the pass, after the calls asked for before.
+    void CloseAfterPass();
     // Triggers the reply output.
     virtual void OnReply(const std::string& reply);
     // Queues a report for the reader thread; false when the device is not open.
@@ -65,6 +69,18 @@ public:
     // Lists the devices aside and puts the lists in place under the audio mutex, under which
     // requests read them; answers the lists.
     DeviceLists RefreshDeviceList();
+    // Which listed device a connect opens: its position, or a negative one for none. It runs
+    // outside the pass and touches nothing of the component.
+    using Chooser = std::function<int32_t(const DeviceLists& lists)>;
+    // What follows an open there (a file written), with the position and the lists.
+    using Opened = std::function<void(int32_t position, const DeviceLists& lists)>;
+    // After the pass: closes the open device, lists the devices and opens the one chosen. In a
+    // later pass the lists go in place, a close is taken as Disconnect takes it (OnDisconnected
+    // too), an open sets the connected flag and triggers output 0, then OnChosenConnect.
+    void ConnectChosen(Chooser choose, Opened opened);
+    // The pass that puts a ConnectChosen in place: the position chosen (negative for none) and
+    // the lists it was chosen from.
+    virtual void OnChosenConnect(int32_t position, const DeviceLists& lists);
     // Connects to the device at the position (negative: input 0's); answers the connected flag.
     bool ConnectByIndex(int32_t position);
     // Hands a report that differs from the last one on.
@@ -96,9 +112,13 @@ private:
             kConnect,
             kDisconnect,
             kWrite,
+            kConnectChosen,
+            kClose,
         } kind = kRefresh;
         int32_t position = -1;
         std::string text;
+        Chooser choose;
+        Opened opened;
     };
     struct Calls
     {
@@ -113,6 +133,8 @@ private:
         // A connect or a disconnect closed a device that was open; a connect opened one.
         bool closed = false;
         bool opened = false;
+        // The position a ConnectChosen chose.
+        int32_t position = -1;
     };
     using Outcomes = std::vector<Outcome>;
 

@@ -63,6 +63,8 @@ public:
                        });
         return m_bound.load(std::memory_order_acquire);
     }
+    // Whether the library's search has an answer, so that IfPresent searches nothing.
+    bool Searched() const { return platform::IsDriverLibrarySetAnswered(m_set); }
     // The functions once a check has bound them, without a check: a device opened earlier is
     // closed through these even when a later check would fail.
     const Functions* Bound() const { return m_bound.load(std::memory_order_acquire); }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 static_assert(std::endian::native == std::endian::little, "archives assume a little-endian host");
@@ -67,6 +68,16 @@ DiskFile::DiskFile(const std::string& path, Mode mode) : m_path(path)
     if (!m_file)
         throw ArchiveException(ArchiveException::kIoError,
                                "Cannot open " + path + ": " + std::strerror(errno));
+    // A folder opens for reading here, and its length would be the largest a file can have:
+    // it is no file, as the other systems' opens say.
+    struct stat status;
+    if (fstat(fileno(m_file), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        std::fclose(m_file);
+        m_file = nullptr;
+        throw ArchiveException(ArchiveException::kIoError,
+                               "Cannot open " + path + ": " + std::strerror(EISDIR));
+    }
 }
 
 DiskFile::~DiskFile()

@@ -148,10 +148,21 @@ void CInstModMatrix::UpdateOutputs()
 // Routes
 // ------------------------------------------------------------------------------------------
 
+size_t CInstModMatrix::RoutedInputCount() const
+{
+    return m_inputs.size() >= 2 ? m_inputs.size() - 2 : 0;
+}
+
+size_t CInstModMatrix::RoutedOutputCount() const
+{
+    return m_outputs.empty() ? 0 : m_outputs.size() - 1;
+}
+
 void CInstModMatrix::ResetRoutes()
 {
-    m_routesPerInput.assign(m_inputs.size() >= 2 ? m_inputs.size() - 2 : 0, {});
-    m_routesPerOutput.assign(m_outputs.empty() ? 0 : m_outputs.size() - 1, {});
+    m_routesPerInput.assign(RoutedInputCount(), {});
+    m_routesPerOutput.assign(RoutedOutputCount(), {});
+    m_parsed = false;
 }
 
 void CInstModMatrix::PublishRoutes()
@@ -161,24 +172,63 @@ void CInstModMatrix::PublishRoutes()
 
 void CInstModMatrix::ParseRouting(const std::string& text)
 {
-    ResetRoutes();
+    if (m_parsed && text == m_parsedText)
+    {
+        FitRoutes();
+        return;
+    }
+    m_pairs.clear();
     if (!text.empty())
     {
         std::vector<std::string> parts;
         SplitString(text, parts, ",", true, false);
-        const int inputs = int(m_routesPerInput.size());
-        const int outputs = int(m_routesPerOutput.size());
         for (size_t i = 0; i + 1 < parts.size(); i += 2)
         {
             const int a = platform::ToInt(parts[i]);
             const int b = platform::ToInt(parts[i + 1]);
-            if (a < 0 || b < 0 || a >= inputs || b >= outputs)
-                continue;
-            m_routesPerInput[size_t(a)].push_back(b);
-            m_routesPerOutput[size_t(b)].push_back(a);
+            if (a >= 0 && b >= 0)
+                m_pairs.emplace_back(a, b);
         }
     }
+    m_parsedText = text;
+    FillRoutes();
+}
+
+void CInstModMatrix::FillRoutes()
+{
+    ResetRoutes();
+    const auto inputs = int(m_routesPerInput.size());
+    const auto outputs = int(m_routesPerOutput.size());
+    for (const auto& [a, b] : m_pairs)
+    {
+        if (a >= inputs || b >= outputs)
+            continue;
+        m_routesPerInput[size_t(a)].push_back(b);
+        m_routesPerOutput[size_t(b)].push_back(a);
+    }
+    m_parsed = true;
     PublishRoutes();
+}
+
+void CInstModMatrix::FitRoutes()
+{
+    const size_t inputs = RoutedInputCount();
+    const size_t outputs = RoutedOutputCount();
+    if (inputs == m_routesPerInput.size() && outputs == m_routesPerOutput.size())
+        return;
+    // Only the lists at the ends come or go while no pair of the text comes into the counts or
+    // leaves them: those lists are empty.
+    const auto within = [](const std::pair<int, int>& pair, size_t a, size_t b)
+    { return size_t(pair.first) < a && size_t(pair.second) < b; };
+    for (const auto& pair : m_pairs)
+        if (within(pair, inputs, outputs) !=
+            within(pair, m_routesPerInput.size(), m_routesPerOutput.size()))
+        {
+            FillRoutes();
+            return;
+        }
+    m_routesPerInput.resize(inputs);
+    m_routesPerOutput.resize(outputs);
 }
 
 bool CInstModMatrix::IsShownInEditor()
@@ -251,12 +301,13 @@ void CInstModMatrix::AppendOutput(int type)
 namespace
 {
 
-// Takes spares back from the front of the kept ones: up to and including the last one that
-// has links (the last one when forced), with the type; then, when forced or the last
-// connector has links, one more as the free one (a new one when none is kept).
+// Takes spares back, lowest index first (the spares' back): up to and including the highest one
+// that has links (all of them when forced), with the type; then, when forced or the last
+// connector has links, one more as the free one (a new one when none is kept). Unless linked
+// spares are looked for, none has links: a settle leaves none.
 template <typename Connector, typename Append>
 void TakeBackSpares(std::vector<Connector*>& list, std::vector<std::unique_ptr<Connector>>& spares,
-                    int type, bool force, Append append)
+                    int type, bool force, bool lookForLinks, Append append)
 {
     if (spares.empty())
     {
@@ -267,52 +318,57 @@ void TakeBackSpares(std::vector<Connector*>& list, std::vector<std::unique_ptr<C
         }
         return;
     }
-    size_t count = 0;
-    for (size_t i = spares.size(); i > 0; --i)
-        if (force || spares[i - 1]->HasLinks())
-        {
-            count = i;
-            break;
-        }
-    auto takeFront = [&](int takenType)
+    size_t count = force ? spares.size() : 0;
+    for (size_t i = 0; lookForLinks && count == 0 && i < spares.size(); ++i)
+        if (spares[i]->HasLinks())
+            count = spares.size() - i;
+    auto takeNext = [&](int takenType)
     {
-        Connector* connector = spares.front().release();
-        spares.erase(spares.begin());
+        Connector* connector = spares.back().release();
+        spares.pop_back();
         connector->SetIndex(int(list.size()));
         connector->SetType(takenType);
         list.push_back(connector);
     };
     for (size_t i = 0; i < count; ++i)
-        takeFront(type);
+        takeNext(type);
     if (force || list.back()->HasLinks())
     {
         if (spares.empty())
             append(kCtTemplate);
         else
-            takeFront(kCtTemplate);
+            takeNext(kCtTemplate);
     }
 }
 
-// Keeps the connectors past the last linked one but one, lowest index first in the spares.
+// Keeps the connectors past the last linked one but one, the lowest index last in the spares.
 template <typename Connector>
 void TrimSpares(std::vector<Connector*>& list, std::vector<std::unique_ptr<Connector>>& spares,
                 size_t least)
 {
     while (list.size() >= least && !list.back()->HasLinks() && !list[list.size() - 2]->HasLinks())
     {
-        spares.insert(spares.begin(), std::unique_ptr<Connector>(list.back()));
+        spares.emplace_back(list.back());
         list.pop_back();
     }
     list.back()->SetType(kCtTemplate);
 }
 
+// The connectors at the end of the list, where a settle adds or removes them, take the type as
+// every other one already holds it.
+template <typename Connector> void TypeTheEnd(std::vector<Connector*>& list, size_t first, int type)
+{
+    for (size_t i = std::max(first, list.size() >= 2 ? list.size() - 2 : 0); i < list.size(); ++i)
+        list[i]->SetType(type);
+}
+
 } // namespace
 
-void CInstModMatrix::UpdateConnectors(bool force)
+void CInstModMatrix::UpdateConnectors(bool force, bool lookForLinks)
 {
-    TakeBackSpares(m_inputs, m_spareInputs, m_inputType, force,
+    TakeBackSpares(m_inputs, m_spareInputs, m_inputType, force, lookForLinks,
                    [this](int type) { AppendInput(type); });
-    TakeBackSpares(m_outputs, m_spareOutputs, m_outputType, force,
+    TakeBackSpares(m_outputs, m_spareOutputs, m_outputType, force, lookForLinks,
                    [this](int type) { AppendOutput(type); });
 }
 
@@ -338,11 +394,39 @@ void CInstModMatrix::ApplyTypes()
         output->SetType(m_outputType);
         output->m_xOffset = GetOutputX();
     }
+    m_typesFollow = true;
 }
 
-void CInstModMatrix::SettleTypes()
+void CInstModMatrix::SetInputType(int index, int type)
 {
-    ApplyTypes();
+    CInst::SetInputType(index, type);
+    m_typesFollow = false;
+}
+
+void CInstModMatrix::SetOutputType(int index, int type)
+{
+    CInst::SetOutputType(index, type);
+    m_typesFollow = false;
+}
+
+bool CInstModMatrix::SettlesAtTheEnds(int index, size_t count) const
+{
+    return m_typesFollow && index >= 0 && size_t(index) < count;
+}
+
+void CInstModMatrix::SettleTypes(bool everyConnector)
+{
+    if (everyConnector)
+    {
+        ApplyTypes();
+    }
+    else
+    {
+        TypeTheEnd(m_inputs, 1, m_inputType);
+        TypeTheEnd(m_outputs, 0, m_outputType);
+        if (!m_outputs.empty())
+            m_outputs.back()->m_xOffset = GetOutputX();
+    }
     if (IsConcrete(m_outputType))
         m_savedType = m_outputType;
     TrimSpareConnectors();
@@ -357,7 +441,12 @@ void CInstModMatrix::SettleTypes()
 
 void CInstModMatrix::OnInputUnlinked(int index)
 {
-    UpdateConnectors(false);
+    // A link of a connector in the list, with every connector typed by the last settle: the
+    // settle changes the ends only. A connector kept aside, or a change of type, goes over all.
+    const bool atTheEnds = SettlesAtTheEnds(index, m_inputs.size());
+    const int inputType = m_inputType;
+    const int outputType = m_outputType;
+    UpdateConnectors(false, !atTheEnds);
     if (index == 0 && !m_inputs[0]->HasLinks())
     {
         ResetRoutes();
@@ -372,19 +461,21 @@ void CInstModMatrix::OnInputUnlinked(int index)
         m_inputType = m_outputType = AsFloatStream(linked);
     if (linked == kCtTemplate && m_inputs.size() >= 3 && IsConcrete(m_savedType))
         m_inputType = m_outputType = m_savedType;
-    SettleTypes();
+    SettleTypes(!atTheEnds || m_inputType != inputType || m_outputType != outputType);
 }
 
 void CInstModMatrix::OnOutputUnlinked(int index)
 {
-    UpdateConnectors(false);
+    const bool atTheEnds = SettlesAtTheEnds(index, m_outputs.size());
+    const int inputType = m_inputType;
+    UpdateConnectors(false, !atTheEnds);
     const int resolved = index >= 0 && size_t(index) < m_outputs.size()
                              ? m_outputs[size_t(index)]->ResolveInputType(NewPassId())
                              : kCtTemplate;
     // Only the inputs follow what the outputs feed; the outputs take their type from a source.
     if (m_inputType == kCtTemplate && IsConcrete(AsFloatStream(resolved)))
         m_inputType = AsFloatStream(resolved);
-    SettleTypes();
+    SettleTypes(!atTheEnds || m_inputType != inputType);
 }
 
 void CInstModMatrix::R2L_SetInOutType(int32_t passId, int32_t type, int)

@@ -34,6 +34,9 @@ public:
     // Called by the connectors after a link was added or removed.
     void OnInputUnlinked(int index) override;
     void OnOutputUnlinked(int index) override;
+    // A connector typed from outside: the next change of links types every connector again.
+    void SetInputType(int index, int type) override;
+    void SetOutputType(int index, int type) override;
     void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
                 const platform::RectF* clip, uint32_t flags) override;
     // One line from each routed input to its output.
@@ -64,17 +67,32 @@ public:
 private:
     // Reads input 0 and parses it; a changed text is stored, the body redrawn and true returned.
     bool ReadRouting(int32_t passId);
+    // The routes of a text: parsed again only when the text changed since the last parse; for
+    // the same text, the routes follow the connector counts.
     void ParseRouting(const std::string& text);
+    // The routes of the parsed pairs within the connector counts, put in place for the paints.
+    void FillRoutes();
+    // The route lists sized to the connector counts, filled again only when a pair of the text
+    // comes into them or leaves them.
+    void FitRoutes();
+    size_t RoutedInputCount() const;
+    size_t RoutedOutputCount() const;
     void ResetRoutes();
     // Puts a copy of the routes of each input in place for the paints.
     void PublishRoutes();
-    // One free connector on each side after the last linked one, spares taken back first.
-    void UpdateConnectors(bool force);
+    // One free connector on each side after the last linked one, spares taken back first;
+    // spares are looked at for links only when one may have them.
+    void UpdateConnectors(bool force, bool lookForLinks);
     void TrimSpareConnectors();
     void ApplyTypes();
     void SetAllTypes(int32_t passId, int32_t type);
-    // Shared end of both link handlers, once the types followed the link.
-    void SettleTypes();
+    // Whether a link change of the connector at the index of a list of count settles at the
+    // lists' ends only: the connector is in the list, no spare has links and every connector
+    // holds the types, as the last settle left them.
+    bool SettlesAtTheEnds(int index, size_t count) const;
+    // Shared end of both link handlers, once the types followed the link: every connector
+    // typed, or only those at the ends of the lists.
+    void SettleTypes(bool everyConnector);
     bool IsStream() const;
     bool IsShownInEditor();
     int16_t GetOutputX() const;
@@ -86,6 +104,10 @@ private:
     std::string m_routingText;
     std::vector<std::vector<int>> m_routesPerInput;
     std::vector<std::vector<int>> m_routesPerOutput;
+    // The text the routes were parsed from and its pairs of numbers, none negative.
+    bool m_parsed = false;
+    std::string m_parsedText;
+    std::vector<std::pair<int, int>> m_pairs;
     // The routes of each input as the body shows them: a copy put in place whole by each
     // change of the routes (under the audio mutex), which a paint reads without it.
     std::atomic<std::shared_ptr<const std::vector<std::vector<int>>>> m_shownRoutes;
@@ -102,7 +124,10 @@ private:
     int32_t m_savedType;
     // Set by a load until the update after it.
     bool m_trimAfterLoad = false;
-    // Connectors taken off the ends, lowest index first.
+    // Whether every stream connector but the free ones holds the types, as the last settle
+    // left them.
+    bool m_typesFollow = true;
+    // Connectors taken off the ends, lowest index last.
     std::vector<std::unique_ptr<CConnectorIn>> m_spareInputs;
     std::vector<std::unique_ptr<CConnectorOut>> m_spareOutputs;
 };

@@ -134,8 +134,7 @@ int32_t CInstVoicesToPoly::R2L_GetOffset(int32_t, int index)
 
 std::string CInstVoicesToPoly::R2L_GetString(int32_t, int)
 {
-    AudioEngineGuard lock;
-    return m_processes.DumpText();
+    return m_paintedText.Read(GetSynth(), [this] { return m_processes.DumpText(); });
 }
 
 void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,

@@ -8,6 +8,7 @@
 // running schematic.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "streams/PolyProcessList.h"
 #include "streams/SoundDataBlock.h"
@@ -45,7 +46,8 @@ public:
     // The data-block offset of a voice value output (pitch frequency, pitch, velocity, gate,
     // trigger, tag, channel id, global id); 0 for any other index.
     int32_t R2L_GetOffset(int32_t passId, int index) override;
-    // The processes and their voices as text.
+    // The processes and their voices as text; a paint's is the text an earlier paint read while
+    // the audio mutex is busy.
     std::string R2L_GetString(int32_t passId, int index) override;
     // Voice messages of the allocator; pitch and velocity are taken as bytes.
     void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
@@ -124,6 +126,7 @@ private:
     CSoundInitCollector m_collector;
     std::set<IPolyStreamEndPoint*> m_endPoints;
     CPolyProcessList m_processes;
+    CPaintKept<std::string> m_paintedText;
     int32_t m_dataSize = 0;
     platform::ExecutableMemory m_initCode;
     int32_t m_initCodeSize = 0;

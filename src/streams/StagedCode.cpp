@@ -1,6 +1,7 @@
 #include "streams/StagedCode.h"
 
 #include "engine/CodeBuffer.h"
+#include "engine/OutsidePass.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,8 @@ void MakeStagedCodeExecutable(StagedCode& code)
 {
     if (!code.bytes)
         return;
+    // The pages' change of protection: the slow part of a rebuild, which no pass should hold.
+    const CSlowStep step("audio code");
     const int32_t size = code.fits ? std::max(code.length, 1) : code.capacity;
     try
     {

@@ -5,8 +5,13 @@
 #include "asm/CodeLibrary.h"
 #include "asm/Var.h"
 #include "dsp/InstStreamEnvelope.h"
+#include "engine/AudioEngineLock.h"
+#include "platform/sys/LockWaiters.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -254,6 +259,25 @@ TEST(InstStreamBase, NamedCodeNeedsAnEngine)
     EXPECT_EQ(inEngine->GetCode(), nullptr);
     EXPECT_TRUE(inEngine->UseNamedCode(kEnvelopeCodeName));
     EXPECT_NE(inEngine->GetCode(), nullptr);
+}
+
+TEST(InstStreamBase, ATextNotYetAssembledIsAssembledBeforeTheAudioMutexIsTaken)
+{
+    // Another thread's hold stands for another instance's block: the component waits for it
+    // only to put its code in place, having assembled the text already.
+    TestSchematic schematic;
+    auto* stream = AddTo<TestStreamInst>(schematic, 0, 0);
+    const std::string name = "AssembledBeforeTheAudioMutex";
+    ASSERT_EQ(GetNamedCode(name, false), nullptr);
+    std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
+    std::thread user([&] { stream->UseOrCompileCode(name, "movaps xmm0,xmm1;"); });
+    while (lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 0)
+        std::this_thread::yield();
+    EXPECT_NE(GetNamedCode(name, false), nullptr);
+    EXPECT_EQ(stream->GetCode(), nullptr);
+    held.unlock();
+    user.join();
+    EXPECT_NE(stream->GetCode(), nullptr);
 }
 
 TEST(InstStreamBase, ErrorFlagMarksTheModulesAbove)

@@ -1,8 +1,9 @@
 // Values the host hands the tone demo's "Pitch" parameter: one that is no finite number is
-// refused and one beyond 0..1 is taken at the nearer end, whether it comes through
-// setParameter, a parameter's text or a chunk, so the tone sounds again once the host sets a
-// usable pitch. Before, the tone's phase turned non-finite and the plug-in stayed silent
-// until a program switch.
+// refused and one beyond 0..1 is taken at the nearer end (a chunk's finite value is kept, and
+// answered to the host at the nearer end), whether it comes through setParameter, a
+// parameter's text or a chunk, so the tone sounds again once the host sets a usable pitch.
+// Before, the tone's phase turned non-finite and the plug-in stayed silent until a program
+// switch.
 
 #include "DemoSchematics.h"
 #include "PluginDispatch.h"
@@ -64,6 +65,7 @@ const HostValueCase kHostValueCases[] = {
     {"chunk NaN", HostPath::kChunk, kNaN},
     {"chunk infinity", HostPath::kChunk, kInfinity},
     {"chunk minus infinity", HostPath::kChunk, -kInfinity},
+    {"chunk 1e30", HostPath::kChunk, 1e30f},
 };
 
 class PluginHostValues : public ::testing::TestWithParam<HostValueCase>

@@ -69,6 +69,8 @@ constexpr int kReadersFiles = 200;
 constexpr int kReadersPictureSide = 400;
 constexpr int kReadersNotes = 120;
 constexpr int kReadersWaveSlots = 1000;
+// Blocks rendered after the paints stop, at most, until the last note has run.
+constexpr int kMostBlocksForTheLastNote = 100;
 
 CInst* AddTextEdit(SchematicBuilder& schematic, float y, const std::string& text)
 {
@@ -276,6 +278,11 @@ protected:
         list.events[0] = reinterpret_cast<VstEvent*>(&events[0]);
         list.events[1] = reinterpret_cast<VstEvent*>(&events[1]);
         Dispatch(m_effect, effProcessEvents, 0, 0, &list);
+        RenderBlock();
+    }
+
+    void RenderBlock()
+    {
         float left[64] = {}, right[64] = {};
         float* outputs[] = {left, right};
         m_effect->processReplacing(m_effect, nullptr, outputs, 64);
@@ -329,7 +336,12 @@ TEST_P(PaintReaders, ThePanelPaintsWhileEveryNoteReplacesTheValueItDraws)
         if (component->GetTypeId() == CInstMidiNote::kTypeId)
             reader = static_cast<CInstMidiNote*>(component);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->m_note, 1 + (notes - 1) % 120);
+    // A block that met a paint holding the audio mutex rendered silence and left its notes to
+    // the next: blocks without notes follow until the last note has run.
+    const int32_t last = 1 + (notes - 1) % 120;
+    for (int block = 0; block < kMostBlocksForTheLastNote && reader->m_note != last; ++block)
+        RenderBlock();
+    EXPECT_EQ(reader->m_note, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, PaintReaders, ::testing::ValuesIn(kPaintReaderCases),

@@ -13,6 +13,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
+#include "graph/TextBound.h"
 #include "platform/Archive.h"
 #include "platform/vst/VstAbi.h"
 
@@ -129,14 +130,17 @@ public:
     }
     std::string GetParameterName(int32_t index) override
     {
+        textBounds.push_back(CTextBound::Current());
         return InRange(index) ? names[size_t(index)] : "";
     }
     std::string GetParameterLabel(int32_t index) override
     {
+        textBounds.push_back(CTextBound::Current());
         return InRange(index) ? labels[size_t(index)] : "";
     }
     std::string GetParameterDisplay(int32_t index) override
     {
+        textBounds.push_back(CTextBound::Current());
         return InRange(index) ? std::to_string(values[size_t(index)]).substr(0, 4) : "";
     }
     int32_t GetParameterType(int32_t index) override
@@ -193,6 +197,8 @@ public:
 
     std::vector<float> values{0.25f, 0.75f};
     std::vector<std::string> names{"Gain", "Switch"};
+    // The text bound in force at each request of a parameter's name, label or shown value.
+    std::vector<size_t> textBounds;
     std::vector<std::string> labels{"dB", ""};
     std::vector<int32_t> kinds{0, 3};
     std::vector<std::string> programNames;

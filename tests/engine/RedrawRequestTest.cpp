@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/VstPlugin.h"
+#include "graph/RequestLock.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +320,71 @@ TEST_F(RedrawRequests, FlushNeedsNoAudioMutex)
     EXPECT_EQ(m_window.calls, std::vector<std::string>{"item module"});
 }
 
+// A paint that finds the audio mutex busy draws an earlier copy (nothing, at a first paint): the
+// window is drawn again at the next flush, when the paint can take the value, and a paint that
+// keeps meeting busy blocks redraws it once in kFlushesBetweenBusyPaintRedraws flushes, not at
+// every tick.
+TEST_F(RedrawRequests, APaintThatMetTheAudioMutexBusyHasTheWindowDrawnAgainAtAFlush)
+{
+    CPaintKept<int> kept;
+    int value = 1;
+    const auto paint = [&]
+    {
+        std::lock_guard drawing(m_engine->m_redrawMutex);
+        return kept.Read(m_engine.get(), [&] { return value; });
+    };
+    EXPECT_EQ(paint(), 1);
+    m_engine->FlushRedrawRequests();
+    EXPECT_TRUE(m_window.calls.empty()) << "a paint that read the value asked a redraw";
+
+    value = 2;
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        EXPECT_EQ(paint(), 1);
+    }
+    m_engine->FlushRedrawRequests();
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all item"});
+    EXPECT_EQ(paint(), 2);
+
+    m_window.calls.clear();
+    int32_t flushes = 0;
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        paint();
+        while (m_window.calls.empty() && flushes < 100)
+        {
+            paint();
+            m_engine->FlushRedrawRequests();
+            ++flushes;
+        }
+    }
+    EXPECT_EQ(flushes, CSynth::kFlushesBetweenBusyPaintRedraws + 1);
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all item"});
+}
+
+// A flush while the window cannot be drawn (hidden, or in a batch) keeps the busy paint's redraw
+// for the first flush that can: an editor's first paint may meet the mutex busy before its
+// window shows, and its picture would stay without the values.
+TEST_F(RedrawRequests, ABusyPaintsRedrawWaitsForAWindowThatCanBeDrawn)
+{
+    CPaintKept<int> kept;
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        std::lock_guard drawing(m_engine->m_redrawMutex);
+        kept.Read(m_engine.get(), [] { return 1; });
+    }
+    m_window.visible = false;
+    m_engine->FlushRedrawRequests();
+    m_engine->BeginBatchUpdate(true, false, false);
+    m_window.visible = true;
+    m_engine->FlushRedrawRequests();
+    EXPECT_TRUE(m_window.calls.empty());
+    m_engine->EndBatchUpdate(true, false, false, false);
+    m_window.calls.clear();
+    m_engine->FlushRedrawRequests();
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all item"});
+}
+
 TEST_F(RedrawRequests, RequestsHeldByABatchAreFlushedAfterIt)
 {
     Invalidate({0, 0, 0, 0}, false);
@@ -340,12 +408,45 @@ TEST_F(RedrawRequests, NavigatorPanelsFollowTheirPreference)
     {
         GetPreferences().m_navigatorUpdates = c.navigatorUpdates;
         m_window.calls.clear();
-        m_engine->RedrawComponentArea(AsModule(m_module), {});
+        Invalidate({0, 0, 0, 0}, false);
+        m_engine->FlushRedrawRequests();
         std::vector<std::string> expected{"item module"};
         if (c.panels)
             expected.push_back(c.panels);
         EXPECT_EQ(m_window.calls, expected) << c.navigatorUpdates;
     }
+}
+
+// The panels draw their module pictures holding no audio mutex: a refresh asked inside a hold
+// (a pass, a block) waits for the flush after it, and every refresh asked meanwhile, a flush's
+// own redraws' included, draws the panels once.
+TEST_F(RedrawRequests, SidePanelsAskedForInsideAHoldOfTheAudioMutexDrawOnceAtTheFlush)
+{
+    GetPreferences().m_navigatorUpdates = 1;
+    FakeComponent other{"other"};
+    m_seam.placements[&other] = ModuleViewPlacement{{30, 20}, 2.0f, {5, 7}};
+    {
+        AudioEngineGuard hold;
+        m_window.GetCanvas().RefreshSidePanels(0, true);
+        m_window.GetCanvas().RefreshSidePanels(1, false);
+        m_engine->RedrawComponentNow(AsComponent(other), false, true);
+        m_engine->RemoveRedrawRequests(AsModule(other));
+        Invalidate({0, 0, 0, 0}, false);
+        m_engine->InvalidateModuleRect(AsModule(other), {0, 0, 0, 0}, false);
+    }
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"paint other"});
+    m_window.calls.clear();
+    m_engine->FlushRedrawRequests();
+    // The modules redraw in the queue's order, the panels after them.
+    ASSERT_EQ(m_window.calls.size(), 3u);
+    EXPECT_EQ(std::count(m_window.calls.begin(), m_window.calls.end(), "panels"), 1);
+    EXPECT_EQ(m_window.calls.back(), "panels");
+    m_window.calls.clear();
+    m_engine->FlushRedrawRequests();
+    EXPECT_TRUE(m_window.calls.empty());
+    // Outside a hold the panels draw at once.
+    m_window.GetCanvas().RefreshSidePanels(0, false);
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"panels"});
 }
 
 TEST_F(RedrawRequests, RemovedModuleLeavesBothCollections)
@@ -371,6 +472,63 @@ TEST_F(RedrawRequests, ImmediateRedrawOfARectangleAComponentOrTheWindow)
     // (41 x 8 - 10, 30 x 8 - 20) to ((46.5 x 8 - 10), (32.2 x 8 - 20)), partly covered pixels in.
     EXPECT_EQ(m_window.calls, (std::vector<std::string>{"clip knob 318,220,362,238", "item knob",
                                                         "item knob", "all item"}));
+}
+
+// A thread that holds the audio mutex (a pass, a block, a load) never renders the whole view:
+// the flush after the GUI thread's pass does, holding no audio mutex. Parts still go at once.
+TEST_F(RedrawRequests, AWholeRedrawAskedInsideAHoldOfTheAudioMutexWaitsForTheFlush)
+{
+    FakeComponent knob{"knob"};
+    m_seam.placements[&knob] = ModuleViewPlacement{{40, 30}, 8.0f, {10, 20}};
+    {
+        AudioEngineGuard hold;
+        m_engine->RequestRedraw(nullptr, nullptr, true);
+        m_engine->RequestRedraw(AsComponent(knob), nullptr, false);
+    }
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"item knob"});
+    m_engine->FlushRedrawRequests();
+    EXPECT_EQ(m_window.calls, (std::vector<std::string>{"item knob", "all item"}));
+}
+
+// A request that finds the GUI lock or the queue busy becomes a redraw of the whole window at
+// the flush; what a component's or a module's request asked for, its panel's kept picture drawn
+// again, goes with it, or the panel would keep showing its old values.
+TEST_F(RedrawRequests, ARequestTurnedIntoAWholeRedrawKeepsItsPanelsDrawnAgain)
+{
+    FakeComponent knob{"knob"};
+    m_seam.placements[&knob] = ModuleViewPlacement{{40, 30}, 8.0f, {10, 20}};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> request;
+        const char* flushed;
+    };
+    const Case cases[] = {
+        {"component", [&] { m_engine->RequestRedraw(AsComponent(knob), nullptr, false); },
+         "all item"},
+        {"whole window with the item flag",
+         [&] { m_engine->RequestRedraw(nullptr, nullptr, true); }, "all item"},
+        {"whole window", [&] { m_engine->RequestRedraw(nullptr, nullptr, false); }, "all"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_window.calls.clear();
+        {
+            OtherThreadLock busy(platform::GuiThread::Get().GetGuiMutex());
+            c.request();
+        }
+        EXPECT_TRUE(m_window.calls.empty());
+        m_engine->FlushRedrawRequests();
+        EXPECT_EQ(m_window.calls, std::vector<std::string>{c.flushed});
+    }
+    m_window.calls.clear();
+    {
+        OtherThreadLock busy(m_engine->m_settings->m_mutex);
+        Invalidate({0, 0, 0, 0}, false);
+    }
+    m_engine->FlushRedrawRequests();
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all item"});
 }
 
 TEST_F(RedrawRequests, ImmediateRedrawOfAComponentOutsideTheModuleShownDoesNothing)
@@ -560,7 +718,7 @@ TEST_F(BatchChanges, BatchesNestAndOnlyTheOutermostEndRedraws)
     EXPECT_FALSE(m_engine->m_compileSuspended);
     EXPECT_FALSE(m_engine->m_refreshSuspended);
     m_engine->EndBatchUpdate(true, false, true, false);
-    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all"});
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"all item"});
     EXPECT_EQ(m_engine->m_batchNesting, 0);
     EXPECT_FALSE(m_engine->m_compileSuspended);
     EXPECT_FALSE(m_engine->m_refreshSuspended);

@@ -656,6 +656,25 @@ TEST_F(Vst2PluginTest, FirstAndLastInstanceStepsAreSerialisedAcrossThreads)
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
 }
 
+// A parameter's texts may come of a huge array (a preset's name input): the plug-in asks for
+// no more of them than the host's fields take, as they are made under the audio mutex.
+TEST_F(Vst2PluginTest, ParameterTextsAreAskedForNoLongerThanTheHostTakes)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    FakePresetManager* presets = m_seam.presetManager;
+    presets->textBounds.clear();
+    EXPECT_EQ(Text(effect, effGetParamName, 0), "Gain");
+    Text(effect, effGetParamLabel, 0);
+    Text(effect, effGetParamDisplay, 0);
+    VstParameterProperties properties{};
+    Dispatch(effect, effGetParameterProperties, 0, 0, &properties);
+    ASSERT_EQ(presets->textBounds.size(), 4u);
+    for (const size_t bound : presets->textBounds)
+        EXPECT_LE(bound, sizeof(properties.label));
+    EXPECT_STREQ(properties.label, "Gain");
+}
+
 TEST_F(Vst2PluginTest, SetParameterIsGuardedAgainstReentry)
 {
     AEffect* effect = Make(WithPresetManager());

@@ -8,9 +8,11 @@
 #include "DemoSchematics.h"
 #include "DemoSignals.h"
 #include "SchematicBuilder.h"
+#include "engine/AudioEngineLock.h"
 #include "host/MidiFileWriter.h"
 #include "host/WavFile.h"
 #include "support/EditorPictures.h"
+#include "support/OtherThreadLock.h"
 #include "support/PixelDistance.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -78,6 +80,16 @@ int32_t CountTextPixels(const platform::Bitmap& picture, const platform::RectF& 
              x < int32_t((area.X + area.Width) * Layout::kZoom); ++x)
             count += testsupport::ChannelDistance(picture.GetPixel(x, y), Layout::kText) < 64;
     return count;
+}
+
+// The pixels of two pictures of the editor's size that differ by more than rounding.
+int32_t DifferingPixels(const platform::Bitmap& one, const platform::Bitmap& other)
+{
+    int32_t differing = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            differing += testsupport::ChannelDistance(one.GetPixel(x, y), other.GetPixel(x, y)) > 2;
+    return differing;
 }
 
 class SynthPanel : public testing::Test
@@ -159,12 +171,7 @@ TEST_F(SynthPanel, EditorShowsAControlPerParameterAsTheWindowRendersItOffscreen)
     std::unique_ptr<platform::Bitmap> offscreen =
         RenderPanelOffscreen(schematic, Layout::kZoom, kWidth, kHeight);
     ASSERT_NE(offscreen, nullptr);
-    int32_t differing = 0;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            differing += testsupport::ChannelDistance(onServer->GetPixel(x, y),
-                                                      offscreen->GetPixel(x, y)) > 2;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(DifferingPixels(*onServer, *offscreen), 0);
 
     // Each control: the value's part of the dial up to the parameter's value, the track
     // after it, the background between the dials, its name above and its value below.
@@ -195,6 +202,41 @@ TEST_F(SynthPanel, EditorShowsAControlPerParameterAsTheWindowRendersItOffscreen)
     };
     for (size_t control = 1; control < kControls; ++control)
         EXPECT_NE(namePixels(control), namePixels(0)) << control;
+}
+
+// A first paint that meets the audio mutex busy draws the panel without the numbers its
+// components hold (each answers what an earlier paint read: nothing yet), and the panel keeps
+// that picture; the flush after it has the panel drawn again with them, not the kept picture.
+// The flush runs holding the audio mutex, so that no other thread's moment makes its redraw
+// meet it busy again.
+TEST_F(SynthPanel, APanelFirstPaintedWhileTheAudioMutexIsBusyIsDrawnAgainWithItsValues)
+{
+    SchematicBuilder schematic(SynthDescription().effectName);
+    BuildDemo(schematic, SynthDescription());
+    std::unique_ptr<platform::Bitmap> expected =
+        RenderPanelOffscreen(schematic, Layout::kZoom, kWidth, kHeight);
+    ASSERT_NE(expected, nullptr);
+
+    SchematicBuilder busySchematic(SynthDescription().effectName);
+    BuildDemo(busySchematic, SynthDescription());
+    OffscreenPanel panel(busySchematic, Layout::kZoom, kWidth, kHeight);
+    ASSERT_TRUE(panel.Open());
+    panel.Window().Show(true);
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        panel.Window().RebuildBackBuffer();
+    }
+    std::unique_ptr<platform::Bitmap> first = panel.Picture();
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(DifferingPixels(*first, *expected), 0) << "the busy paint read the numbers";
+
+    {
+        AudioEngineGuard values;
+        busySchematic.Synth().FlushRedrawRequests();
+    }
+    std::unique_ptr<platform::Bitmap> after = panel.Picture();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(DifferingPixels(*after, *expected), 0);
 }
 
 // Dragging the cutoff's dial down by four grid units lowers the cutoff by 0.2: the host hears

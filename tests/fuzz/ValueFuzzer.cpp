@@ -4,10 +4,10 @@
 // (little-endian); bytes after them are one more value of the fuzzer's own choosing.
 // - Part 0, inputs: the component made by the factory in an engine's root module; each of its
 //   inputs in turn linked to a source that answers 0, -1, INT_MIN, INT_MAX, NaN, +-inf, 1e30, a
-//   1 MB string, a 10^7-element array or an empty one (each value of the input's type) and
-//   triggered through the link, MIDI inputs sent extreme messages; after each value the
-//   component's outputs are read, it is drawn and blocks are rendered through a host output
-//   that its stream outputs feed.
+//   1 MB string, a 10^7-element array (a string array as many as an array's bytes hold) or an
+//   empty one (each value of the input's type) and triggered through the link, MIDI inputs sent
+//   extreme messages; after each value the component's outputs are read, it is drawn and blocks
+//   are rendered through a host output that its stream outputs feed.
 // - Part 1, stored record: the component's saved record with each byte position of its own data
 //   overwritten by extremes (one byte, four and eight bytes: 0, -1, INT_MIN, INT_MAX, NaN, +-inf,
 //   1e30), read back as the schematic reader reads a component, placed, read, drawn and saved.
@@ -45,6 +45,7 @@
 #include "graph/ModuleContent.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "platform/sys/GuiThread.h"
+#include "primitives/flow/ArrayValue.h"
 #include "primitives/flow/MathsBench.h"
 #include "registry/FactoryTable.h"
 #include "streams/InstStreamVstOutput.h"
@@ -187,6 +188,26 @@ template <typename Edit> decltype(auto) AsEdit(Edit&& edit)
     return edit();
 }
 
+// The engine of one part: its components go under the GUI lock, as the plug-in's engine deletes
+// them, so that a pass of the GUI thread (a sync event's delivery, a timer) never meets a
+// component half destroyed.
+struct FuzzSchematic : TestSchematic
+{
+    FuzzSchematic() = default;
+    FuzzSchematic(const FuzzSchematic&) = delete;
+    FuzzSchematic& operator=(const FuzzSchematic&) = delete;
+    ~FuzzSchematic()
+    {
+        synth.NotifyAboutToClose();
+        AsEdit(
+            [&]
+            {
+                delete root;
+                root = nullptr;
+            });
+    }
+};
+
 // The values given to an input of one connector type, with a short name each for findings.
 struct NamedValue
 {
@@ -228,6 +249,23 @@ template <typename T, typename Element> T Cycled(const Element* elements, size_t
     array.reserve(size);
     for (size_t i = 0; i < size; ++i)
         array.push_back(elements[i % count]);
+    return array;
+}
+
+// The strings repeated to the size, or to as many as an array's elements and text hold within
+// the system's bound, which no source of the system passes.
+CInst::StringArray CycledWithinBytes(const std::vector<std::string>& strings, size_t size)
+{
+    CInst::StringArray array;
+    int64_t textBytes = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const std::string& element = strings[i % strings.size()];
+        textBytes += int64_t(element.size());
+        if (!FitsArrayBytes<CInst::StringArray>(int64_t(i) + 1, textBytes))
+            break;
+        array.push_back(element);
+    }
     return array;
 }
 
@@ -302,8 +340,7 @@ std::vector<NamedValue> Extremes(int type, const std::vector<uint8_t>& extra)
     case kCtStringArray:
         add("empty string array", SA({}));
         add("string array of the extremes", SA(strings));
-        add("large string array",
-            SA(Cycled<CInst::StringArray>(repeated.data(), repeated.size(), g_sizes.array)));
+        add("large string array", SA(CycledWithinBytes(repeated, g_sizes.array)));
         add("no string array", Missing(kCtStringArray));
         break;
     case kCtPointArray:
@@ -608,7 +645,7 @@ void RemoveLinked(TestSchematic& schematic, CLink* link, ValueSource* source)
 
 void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
 {
-    TestSchematic schematic;
+    FuzzSchematic schematic;
     schematic.Resume();
     CInst* component = AsEdit([&] { return CreateInstById(typeId, schematic.root, {0, 0}); });
     if (component == nullptr)
@@ -716,7 +753,7 @@ void RemoveAndDelete(TestSchematic& schematic, CInst* component)
 
 void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
 {
-    TestSchematic schematic;
+    FuzzSchematic schematic;
     schematic.Resume();
     std::vector<uint8_t> record;
     size_t ownStart = 0;
@@ -1014,7 +1051,7 @@ CInst* MakePlaced(TestSchematic& schematic, int typeId)
 
 void DriveTogether(int typeId, const std::vector<uint8_t>& extra)
 {
-    TestSchematic schematic;
+    FuzzSchematic schematic;
     schematic.Resume();
     CInst* component = MakePlaced(schematic, typeId);
     if (component == nullptr)
@@ -1206,7 +1243,7 @@ std::vector<size_t> CountFields(const SavedRecord& record)
 
 void ReadStoredTogether(int typeId)
 {
-    TestSchematic schematic;
+    FuzzSchematic schematic;
     schematic.Resume();
     const SavedRecord record = SaveWithInputs(schematic, typeId, [](LinkedInputs&) {});
     if (record.bytes.empty())
@@ -1255,7 +1292,7 @@ void CheckGrowthOfType(int typeId)
     const size_t n = g_sizes.growth;
     const std::string name = "type id " + std::to_string(typeId);
     {
-        TestSchematic schematic;
+        FuzzSchematic schematic;
         schematic.Resume();
         CInst* component = MakePlaced(schematic, typeId);
         if (component == nullptr)
@@ -1308,7 +1345,7 @@ void CheckGrowthOfType(int typeId)
     }
 
     // The stored record with every heavy input at n and at 4n, read back.
-    TestSchematic schematic;
+    FuzzSchematic schematic;
     schematic.Resume();
     std::vector<Value> kept;
     auto saved = [&](size_t size)

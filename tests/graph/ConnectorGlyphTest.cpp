@@ -1,15 +1,20 @@
 // Connector glyphs drawn into pictures: the shape's fill and outline and the icon of every
 // type at two zooms and positions, the shadow pass, nothing for the types without a glyph,
-// and the link colours.
+// the link colours, and a component's connectors drawn as far as a paint's clip shows them.
 
 #include "DrawingFixture.h"
 #include "GraphFixture.h"
 
 #include "graph/GOConnectorSymbol.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "primitives/gui/draw/DrawColors.h"
 #include "registry/ConnectorTypes.h"
+#include "support/WorkGrowth.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace connector_glyph_test
 {
@@ -282,6 +287,93 @@ TEST_F(ConnectorGlyph, ConnectorsDrawTheirShadowInPhaseOneAndTheGlyphInPhaseZero
     input->Draw(&glyph.graphics, 10, 5, 5, 0);
     EXPECT_EQ(glyph.CountNear(kShadow, 40), 0);
     EXPECT_GT(glyph.CountNear(kFill, 40), 0);
+}
+
+// Both phases of a component's connectors under the paint's clip (none: the whole picture),
+// the drawing told of the clip or not (then every connector is drawn and the clip cuts it).
+void PaintConnectors(CInst& component, Canvas& canvas, float zoom, const platform::RectF* clip,
+                     bool toldOfClip)
+{
+    if (clip != nullptr)
+        canvas.graphics.SetClip(*clip);
+    const platform::RectF* told = toldOfClip ? clip : nullptr;
+    const platform::PointF at{float(component.m_x), float(component.m_y)};
+    component.DrawConnectorsAt(&canvas.graphics, at, zoom, 1, told, 0);
+    component.DrawConnectorsAt(&canvas.graphics, at, zoom, 0, told, 0);
+}
+
+struct ClippedCase
+{
+    float zoom;
+    const char* shadowX;
+    const char* shadowY;
+};
+
+// A paint clipped to a band shows in the band what the paint of every connector shows there,
+// wherever the band's edges cut or pass the glyphs and their shadows: every glyph shape, a
+// fractional zoom, shadows moved either way.
+TEST_F(ConnectorGlyph, AClippedPaintShowsInItsClipWhatTheWholePaintShows)
+{
+    const int codes[] = {kCtFloat, kCtFloatArray, kCtStreamDouble, kCtMem, kCtMemArray};
+    TestSchematic schematic;
+    RecordingInst* component = schematic.Add(5, 5);
+    for (size_t k = 0; k < 5; ++k)
+    {
+        component->m_inputs[k]->SetType(codes[k]);
+        component->m_outputs[k]->SetType(codes[4 - k]);
+    }
+    component->m_x = 2;
+    component->m_y = 1;
+    const ClippedCase cases[] = {{7.3f, "1.5", "-0.75"}, {10, "-1", "0.9"}};
+    for (const ClippedCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom);
+        SetStyle({{kStylePrimitiveShadowX, c.shadowX}, {kStylePrimitiveShadowY, c.shadowY}});
+        const int32_t width = int32_t(11 * c.zoom);
+        const int32_t height = int32_t(14 * c.zoom);
+        std::vector<platform::RectF> bands;
+        for (int32_t x = -2; x < width; ++x)
+            bands.push_back({float(x), 0, 3, float(height)});
+        for (int32_t y = -2; y < height; ++y)
+            bands.push_back({0, float(y), float(width), 3});
+        int inked = 0;
+        for (const platform::RectF& band : bands)
+        {
+            Canvas whole(width, height);
+            PaintConnectors(*component, whole, c.zoom, &band, false);
+            Canvas clipped(width, height);
+            PaintConnectors(*component, clipped, c.zoom, &band, true);
+            EXPECT_EQ(clipped.picture.GetPixels(), whole.picture.GetPixels())
+                << "band at " << band.X << "," << band.Y;
+            inked += whole.HasInk();
+        }
+        EXPECT_GT(inked, int(bands.size()) / 2);
+    }
+}
+
+// A paint's work follows the connectors its clip shows, not all the component has: a component
+// of 4n connectors under the same clip costs about what one of n does.
+TEST_F(ConnectorGlyph, APaintDrawsTheConnectorsItsClipShows)
+{
+    TestSchematic schematic;
+    std::map<size_t, RecordingInst*> made;
+    const platform::RectF clip{0, 0, 200, 120};
+    const double growth = WorkGrowth(
+        [&](size_t count) -> std::function<void()>
+        {
+            RecordingInst*& component = made[count];
+            if (component == nullptr)
+                component = schematic.Add(int(count), int(count));
+            return [component, &clip]
+            {
+                platform::RecordingGraphics graphics;
+                const platform::PointF at{0, 0};
+                component->DrawConnectorsAt(&graphics, at, 10, 1, &clip, 0);
+                component->DrawConnectorsAt(&graphics, at, 10, 0, &clip, 0);
+            };
+        },
+        512, 3, 2.0);
+    EXPECT_LT(growth, 2.0);
 }
 
 } // namespace connector_glyph_test

@@ -2,6 +2,7 @@
 
 #include "graph/InstGoalProgress.h"
 #include "graph/TeachingGoal.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -209,3 +210,30 @@ TEST(GoalProgress, WithoutEngineNothingHappens)
 }
 
 } // namespace
+
+TEST_F(GoalProgressTest, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)
+{
+    // Each output as a paint reads it, and a change of the goals that changes what it answers.
+    for (int output : {0, 1, 2})
+    {
+        CInstGoalProgress* progress = AddProgress();
+        FakeGoal& goal = AddGoal("G" + std::to_string(output), false, 61);
+        const PaintedOutput painted{
+            [progress, output]
+            {
+                return output == 2
+                           ? progress->R2L_GetString(progress->NewPassId(), output)
+                           : std::to_string(progress->R2L_GetInt(progress->NewPassId(), output));
+            },
+            [this, &goal, output]
+            {
+                if (output == 0)
+                    AddGoal("More", false, 0);
+                goal.achieved = true;
+                AudioEngineGuard pass;
+                schematic.synth.UpdateGoalProgress();
+            }};
+        SCOPED_TRACE(output);
+        ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(schematic.synth, painted);
+    }
+}

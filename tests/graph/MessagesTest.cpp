@@ -3,10 +3,12 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/TimedEvent.h"
 #include "streams/MonoSoundProcess.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -57,6 +59,23 @@ struct FanOut
     RecordingInst* source;
     std::vector<ReceiverInst*> receivers;
     std::vector<CLink*> links;
+};
+
+// The output of a fan-out to one receiver, whose value the running code of a process reads, as
+// a compile records it.
+struct PushingOutput
+{
+    explicit PushingOutput(int type)
+        : fan(1, type), process(&fan.schematic.synth, 64), output(fan.Output())
+    {
+        output.m_valueRecord = std::make_unique<CConnectorOut::ValueRecord>();
+        output.m_valueRecord->soundProcess = &process;
+        process.AddRemoveListener(&output);
+    }
+
+    FanOut fan;
+    CMonoSoundProcess process;
+    CConnectorOut& output;
 };
 
 TEST(Trigger, ReachesThreeLinksInOrderWithTheEngineNestingRaised)
@@ -132,13 +151,11 @@ TEST(Trigger, NestingCountNeverFallsBelowZero)
 
 TEST(Trigger, PlainValueOutputPushesItsValueIntoTheRunningCode)
 {
-    FanOut fan(1, kCtFloat);
-    CMonoSoundProcess process(&fan.schematic.synth, 64);
-    CConnectorOut& output = fan.Output();
-    output.m_valueRecord = std::make_unique<CConnectorOut::ValueRecord>();
-    output.m_valueRecord->soundProcess = &process;
+    PushingOutput pushing(kCtFloat);
+    FanOut& fan = pushing.fan;
+    CMonoSoundProcess& process = pushing.process;
+    CConnectorOut& output = pushing.output;
     output.m_valueRecord->offset = 32;
-    process.AddRemoveListener(&output);
     fan.source->floatValue = 1.5f;
 
     output.L2R_TriggerId(1);
@@ -159,17 +176,40 @@ TEST(Trigger, PlainValueOutputPushesItsValueIntoTheRunningCode)
         EXPECT_EQ(lane, 0.0f);
 }
 
+// A draw loop triggers outputs inside a paint, which holds the engine's drawing mutex: a plain
+// value output pushes into the running code only while the audio mutex, which comes before the
+// drawing mutex, is free, and never waits for it.
+TEST(Trigger, APaintPushesOnlyWhileTheAudioMutexIsFree)
+{
+    PushingOutput pushing(kCtFloat);
+    FanOut& fan = pushing.fan;
+    CConnectorOut& output = pushing.output;
+    const auto paintTrigger = [&](int32_t passId)
+    {
+        std::lock_guard paint(fan.schematic.synth.m_redrawMutex);
+        output.L2R_TriggerId(passId);
+    };
+    fan.source->floatValue = 2;
+    EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(), [&] { paintTrigger(1); }))
+        << "the paint waited for the audio mutex";
+    EXPECT_EQ(output.m_valueRecord->value, 0.0f) << "pushed without the audio mutex";
+    // One of the engine's other threads may hold the mutex a moment longer.
+    EXPECT_EQ(ReadUntilEqual(
+                  [&]
+                  {
+                      paintTrigger(2);
+                      return output.m_valueRecord->value;
+                  },
+                  2.0f),
+              2.0f);
+}
+
 TEST(Trigger, TriggerOutputsPushNothing)
 {
-    FanOut fan(1, kCtTrigger);
-    CMonoSoundProcess process(&fan.schematic.synth, 64);
-    CConnectorOut& output = fan.Output();
-    output.m_valueRecord = std::make_unique<CConnectorOut::ValueRecord>();
-    output.m_valueRecord->soundProcess = &process;
-    process.AddRemoveListener(&output);
-    fan.source->floatValue = 9;
-    output.L2R_TriggerId(1);
-    EXPECT_EQ(output.m_valueRecord->value, 0.0f);
+    PushingOutput pushing(kCtTrigger);
+    pushing.fan.source->floatValue = 9;
+    pushing.output.L2R_TriggerId(1);
+    EXPECT_EQ(pushing.output.m_valueRecord->value, 0.0f);
 }
 
 TEST(MouseMessage, GoesFromTheLastLinkToTheFirstAndStopsOnceHandled)

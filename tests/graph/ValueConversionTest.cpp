@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "engine/Preferences.h"
+#include "graph/TextBound.h"
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
 #include "platform/draw/Color.h"
@@ -380,6 +381,53 @@ TEST(OutputConversion, ConvertedArrayIsReusedAndHoldsTheLatestValue)
     CInst::FloatArray* second = component->m_outputs[0]->GetFloatArray(2);
     EXPECT_EQ(first, second);
     EXPECT_EQ(*second, (CInst::FloatArray{2}));
+}
+
+// A caller that uses only the start of a text (a paint, a host's name field) bounds what an
+// array's text makes: the answer is the whole text's start, however many elements the array or
+// bytes one element holds; nested bounds keep the smaller.
+TEST(OutputConversion, AnArraysTextStopsAtTheCallersBound)
+{
+    constexpr size_t kElements = 1 << 20;
+    const std::string longElement(size_t(1) << 24, 'x');
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::function<void(ConvertingInst&)> fill;
+    };
+    const Case cases[] = {
+        {"floats", kCtFloatArray, [](ConvertingInst& c) { c.floatArray.assign(kElements, 0.25f); }},
+        {"ints", kCtIntArray, [](ConvertingInst& c) { c.intArray.assign(kElements, 12345); }},
+        {"strings", kCtStringArray,
+         [](ConvertingInst& c) { c.stringArray.assign(kElements, "abc"); }},
+        {"one long string", kCtStringArray,
+         [&](ConvertingInst& c) {
+             c.stringArray = {"a", longElement, "b"};
+         }},
+        {"points", kCtPointArray,
+         [](ConvertingInst& c) {
+             c.pointArray.assign(kElements, platform::PointF{1, 2});
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        TestSchematic schematic;
+        auto* component = new ConvertingInst(schematic.root, 0, 1, c.type);
+        schematic.root->m_content->AddComponent(component);
+        c.fill(*component);
+        CConnectorOut& output = *component->m_outputs[0];
+        const std::string whole = output.GetString(1);
+        ASSERT_GT(whole.size(), size_t(1) << 20) << c.name;
+        for (const size_t bound : {size_t(0), size_t(1), size_t(100), size_t(4097)})
+        {
+            const CTextBound outer(bound);
+            EXPECT_EQ(output.GetString(2), whole.substr(0, bound)) << c.name << " " << bound;
+            const CTextBound inner(1 << 20);
+            EXPECT_EQ(output.GetString(3).size(), bound) << c.name << " " << bound;
+        }
+        EXPECT_EQ(output.GetString(4).size(), whole.size()) << c.name;
+    }
 }
 
 TEST(OutputConversion, OutputWithoutOwnerAnswersNothing)

@@ -1,16 +1,18 @@
 // The serial port component over pseudo-terminals: the log lines of opening, closing and
 // failing, stale connect attempts, sending and receiving as text and as digit pairs, the send
-// queue, and closing while the I/O thread waits.
+// queue, and closing while the I/O thread waits, after the closing pass.
 #include "hardware/InstComPortString.h"
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/system/SyncEventQueue.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
+#include "support/SlowStepProbe.h"
 #include "support/ThreadCount.h"
 #include "support/WaitFor.h"
 
@@ -87,12 +89,14 @@ protected:
         return static_cast<int>(std::count(outputs.begin(), outputs.end(), output));
     }
 
-    // Hands the threads' events to the component until the condition holds; false after a minute.
+    // Runs the GUI thread's work after its passes (a close) and hands the threads' events to
+    // the component until the condition holds; false after a minute.
     bool DeliverUntil(const std::function<bool()>& condition)
     {
         auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;)
         {
+            PumpGuiUntilIdle();
             Queue().DeliverAll();
             if (condition())
                 return true;
@@ -144,9 +148,10 @@ TEST_F(ComPortTest, OpeningAndClosingLogTheirLines)
     Trigger(kInClose);
     EXPECT_FALSE(port->IsOpen());
     EXPECT_FALSE(port->R2L_GetBoolean(0, kOutOpen));
+    EXPECT_EQ(TriggerCount(kOutOpen), 2);
+    ASSERT_TRUE(LogHas("COM1:Closed\r\n"));
     EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\n"
                      "Trying to close COM1\r\nCOM1:Closed\r\n");
-    EXPECT_EQ(TriggerCount(kOutOpen), 2);
 
     Trigger(kInClose);
     EXPECT_TRUE(LogHas("COM1:Closed\r\nTrying to close but No COM port open\r\n"));
@@ -184,8 +189,9 @@ TEST_F(ComPortTest, AConnectDuringAnotherIsRefused)
 
 // A close while the attempt runs makes it stale: its outcome is logged as ignored and the
 // port it may have opened is closed again. The attempt runs on a thread of its own, which on a
-// loaded machine may also end just before the close: the close then finds the port the
-// attempt opened and closes it, or finds none after a failed attempt, whose failure is logged.
+// loaded machine may also end just before the close: the close then takes the port the
+// attempt opened (the set-up finds it gone) and closes it after the pass, or finds none after
+// a failed attempt, whose failure is logged.
 TEST_F(ComPortTest, AStaleConnectIsIgnoredAndNeverOpened)
 {
     struct Case
@@ -196,7 +202,7 @@ TEST_F(ComPortTest, AStaleConnectIsIgnoredAndNeverOpened)
     };
     for (const Case& entry :
          {Case{1, "Ignored: connect success COM1\r\n",
-               "Trying to close COM1\r\nCOM1:Closed\r\nClosed before complete"},
+               "Trying to close COM1\r\nClosed before completeCOM1:Closed\r\n"},
           Case{7, "Ignored: connect failed COM7\r\n",
                "Trying to close but No COM port open\r\nConnect Failed on COM7\r\n"}})
     {
@@ -396,8 +402,8 @@ TEST_F(ComPortTest, OnlyMinusOneMeansNoTerminator)
     };
     ptys.Write(0, {'a', 'b'});
     const int32_t passes = port->GetLoopCount();
-    ASSERT_TRUE(
-        DeliverUntil([&] { return port->GetLoopCount() >= passes + 3 && ptys.Unread(0) == 0; }));
+    // The bytes post no event: the thread's passes tell that it has read them.
+    ASSERT_TRUE(WaitFor([&] { return port->GetLoopCount() >= passes + 3 && ptys.Unread(0) == 0; }));
     terminator->intValue = '\n';
     Trigger(kInTerminator);
     ptys.Write(0, {'\n'});
@@ -503,20 +509,52 @@ TEST_F(ComPortTest, AnUnsupportedSettingLeavesThePortClosed)
     EXPECT_EQ(Log(), "Trying to connect to COM1\r\nFailed to set configuration for port\r\n");
 }
 
-TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
+// A close takes the port as closed in its pass and wakes the I/O thread, which waits in its
+// reads; the thread is waited for and the port closed after the pass, with the audio mutex
+// free, and the outcome's line comes in a later pass.
+TEST_F(ComPortTest, ClosingWaitsForTheIoThreadAndClosesThePortAfterThePass)
 {
     ASSERT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
     Open(1);
     EXPECT_EQ(CountThreads("vlm-com-io"), 1);
-    // The I/O thread waits in its reads: its passes go on while nothing arrives.
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (port->GetLoopCount() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_GE(port->GetLoopCount(), 2);
-    auto start = std::chrono::steady_clock::now();
-    Trigger(kInClose);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
+    const int32_t passes = port->GetLoopCount();
+    ASSERT_TRUE(WaitFor([&] { return port->GetLoopCount() >= passes + 2; }));
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        Trigger(kInClose);
+    }
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_EQ(TriggerCount(kOutOpen), 2);
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\nTrying to close COM1\r\n");
+    EXPECT_TRUE(probe.Steps("serial close").empty());
+    ASSERT_TRUE(LogHas("COM1:Closed\r\n"));
+    EXPECT_TRUE(probe.RanOutsideTheMutex("serial close"));
     EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\nTrying to close COM1\r\n"
+                     "COM1:Closed\r\n");
+}
+
+// An open asked for in the pass that closed the port opens it once the close has run: the
+// device's calls and the log keep their order, and the port reopened reads and writes.
+TEST_F(ComPortTest, AnOpenInTheClosingPassOpensThePortAfterTheClose)
+{
+    Open(1);
+    {
+        platform::GuiPassScope pass;
+        Trigger(kInClose);
+        Trigger(kInOpen);
+    }
+    ASSERT_TRUE(DeliverUntil([&] { return !port->IsConnecting(); }));
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\nTrying to close COM1\r\n"
+                     "Trying to connect to COM1\r\nCOM1:Closed\r\nCOM1:Open\r\n");
+    EXPECT_EQ(CountThreads("vlm-com-io"), 1);
+    Send("ok");
+    EXPECT_EQ(ptys.Read(0, 3), (std::vector<uint8_t>{'o', 'k', 0}));
+    ptys.Write(0, {'r'});
+    EXPECT_TRUE(DeliverUntil([&] { return TriggerCount(kOutReceived) == 1; }));
+    EXPECT_EQ(port->R2L_GetString(0, kOutReceived), "r");
 }
 
 TEST_F(ComPortTest, ListingThePortsTriggersTheirNumbers)
@@ -578,6 +616,7 @@ TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
                   schematic.root->m_content->m_components.end(), port));
     delete port;
     port = nullptr;
+    PumpGuiUntilIdle();
     EXPECT_EQ(ThreadCountOnceItIs(0, "vlm-com-io"), 0);
     Queue().DeliverAll();
     // The other end sees the port closed.

@@ -19,6 +19,8 @@
 #include "script/classes/ScriptFrame.h"
 #include "script/classes/ScriptFrameBlock.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
+#include "support/SlowStepProbe.h"
 #include "support/TempFolder.h"
 #include "support/WaitFor.h"
 
@@ -139,7 +141,7 @@ int CountTriggers(const RecordingInst* watcher, int index)
     return count;
 }
 
-class ExternalDllTest : public ComponentFixture
+class ExternalDllTest : private ManualGuiLoop, public ComponentFixture
 {
 protected:
     // A component loaded with the rows, its path and function applied as links would.
@@ -156,14 +158,30 @@ protected:
         Apply(dll, CInstExternalDll::kFunctionInput);
         return dll;
     }
+    // A component on a copy of the test library in the folder ("libcopy.so"), its memory mode
+    // set as a link would.
+    CInstExternalDll* MakeOnCopy(const TempFolder& temp, const std::string& function,
+                                 const std::vector<Row>& rows, bool inMemory)
+    {
+        const std::string copy = temp / "libcopy.so";
+        std::filesystem::copy_file(kLibrary, copy);
+        auto* dll = Make(copy, function, rows);
+        Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = inMemory;
+        Apply(dll, CInstExternalDll::kMemoryInput);
+        return dll;
+    }
     // The library's inputs as the GUI thread triggers them, under the GUI lock; the others on
-    // the test's thread.
+    // the test's thread. Then what they asked for after the pass (a library's load) and its
+    // later pass.
     void Apply(CInstExternalDll* dll, int input)
     {
-        std::unique_lock gui(platform::GuiThread::Get().GetGuiMutex(), std::defer_lock);
-        if (input <= CInstExternalDll::kUnloadInput)
-            gui.lock();
-        dll->GetInput(input)->L2R_TriggerId(++pass);
+        {
+            std::unique_lock gui(platform::GuiThread::Get().GetGuiMutex(), std::defer_lock);
+            if (input <= CInstExternalDll::kUnloadInput)
+                gui.lock();
+            dll->GetInput(input)->L2R_TriggerId(++pass);
+        }
+        PumpGuiUntilIdle();
     }
     // A trigger on the audio thread, inside a block.
     void ApplyOnAudioThread(CInstExternalDll* dll, int input)
@@ -177,6 +195,7 @@ protected:
     {
         schematic.synth.m_scheduler->PassBlock(64);
         schematic.synth.m_scheduler->RunDueGuiEvents();
+        PumpGuiUntilIdle();
     }
     // A sink for the frames of the first row.
     FrameSink* AddFrameSink(CInstExternalDll* dll)
@@ -358,11 +377,7 @@ TEST_F(ExternalDllTest, BitmapsOfOtherPixelSizesAreNone)
 TEST_F(ExternalDllTest, ANewPathInMemoryModeLetsGoOfWhatTheOldLibraryReturned)
 {
     TempFolder temp;
-    const std::string copy = temp / "libcopy.so";
-    std::filesystem::copy_file(kLibrary, copy);
-    auto* dll = Make(copy, "MakeBitmaps", {{kCtBitmap, "1"}});
-    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
-    Apply(dll, CInstExternalDll::kMemoryInput);
+    auto* dll = MakeOnCopy(temp, "MakeBitmaps", {{kCtBitmap, "1"}}, true);
     ASSERT_TRUE(dll->IsInMemoryMode());
     Run(dll);
     ASSERT_NE(dll->R2L_GetBitmap(++pass, kRow), nullptr);
@@ -370,6 +385,79 @@ TEST_F(ExternalDllTest, ANewPathInMemoryModeLetsGoOfWhatTheOldLibraryReturned)
     pathSource->stringValue = temp / "missing.so";
     Apply(dll, CInstExternalDll::kPathInput);
     EXPECT_EQ(dll->R2L_GetBitmap(++pass, kRow), nullptr);
+}
+
+// An unload takes the library out of reach in its pass, from the engine's cache, or in memory
+// mode from the component; the library is unloaded (and its image freed) after the pass, with
+// the audio mutex free.
+TEST_F(ExternalDllTest, AnUnloadFreesTheLibraryAfterThePassInEitherMode)
+{
+    for (const bool inMemory : {false, true})
+    {
+        TempFolder temp;
+        const std::string copy = temp / "libcopy.so";
+        auto* dll = MakeOnCopy(temp, "CountCalls", {{kCtInt, "calls"}}, inMemory);
+        ASSERT_EQ(dll->IsInMemoryMode(), inMemory);
+        ASSERT_EQ(dll->GetImage().empty(), !inMemory);
+        if (!inMemory)
+            ASSERT_TRUE(schematic.synth.m_settings->IsDllLoaded(copy));
+        ScopedSlowStepProbe probe;
+        {
+            platform::GuiPassScope inPass;
+            dll->GetInput(CInstExternalDll::kUnloadInput)->L2R_TriggerId(++pass);
+        }
+        EXPECT_TRUE(dll->GetImage().empty()) << inMemory;
+        if (!inMemory)
+            EXPECT_FALSE(schematic.synth.m_settings->IsDllLoaded(copy));
+        EXPECT_TRUE(probe.Steps("free").empty()) << inMemory;
+        PumpGuiUntilIdle();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("free")) << inMemory;
+    }
+}
+
+// A library that is not loaded yet, and in memory mode the file's image, is loaded outside
+// every pass with the audio mutex free; the function is found in a later pass, and a run asked
+// for meanwhile calls it there.
+TEST_F(ExternalDllTest, ALibraryLoadsOutsideEveryPassAndARunMeanwhileCallsItAfterwards)
+{
+    TempFolder temp;
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Add<CInstExternalDll>();
+    LoadData(dll, StoredData(copy, "CountCalls", {{kCtInt, "calls"}}), 170);
+    Source(dll, CInstExternalDll::kPathInput, kCtString)->stringValue = copy;
+    Source(dll, CInstExternalDll::kFunctionInput, kCtString)->stringValue = "CountCalls";
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope inPass;
+        for (int input : {CInstExternalDll::kPathInput, CInstExternalDll::kFunctionInput,
+                          CInstExternalDll::kRunInput})
+            dll->GetInput(input)->L2R_TriggerId(++pass);
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_FALSE(schematic.synth.m_settings->IsDllLoaded(copy));
+    EXPECT_FALSE(dll->IsFunctionFound());
+    EXPECT_EQ(dll->GetOutputSlot(0), 0u);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("library load"));
+    EXPECT_FALSE(dll->IsFunctionFound());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(schematic.synth.m_settings->IsDllLoaded(copy));
+    EXPECT_TRUE(dll->IsFunctionFound());
+    EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 1);
+
+    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
+    {
+        platform::GuiPassScope inPass;
+        dll->GetInput(CInstExternalDll::kMemoryInput)->L2R_TriggerId(++pass);
+    }
+    EXPECT_TRUE(dll->GetImage().empty());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("library load"));
+    EXPECT_EQ(probe.Steps("library load").size(), 2u);
+    EXPECT_EQ(dll->GetImage(), ReadFile(copy));
+    EXPECT_TRUE(dll->IsInMemoryMode());
+    EXPECT_TRUE(dll->IsFunctionFound());
 }
 
 TEST_F(ExternalDllTest, RenamingTheFunctionTurnsOutputOneFalseAtOnce)

@@ -231,11 +231,33 @@ TEST_F(HidTest, TheListsHoldTheDevicesThatOpen)
     EXPECT_EQ(hid->GetDevice().GetDeviceCount(), 3u);
 }
 
+// While the plug-in is made the devices are listed at once, before every output fires; after
+// that, outside every pass with the audio mutex free, and the lists' outputs fire again in the
+// later pass that puts them in place.
 TEST_F(HidTest, LoadingListsTheDevicesAndTriggersEveryOutput)
 {
-    hid->UpdateOutputs();
+    {
+        const CAfterLoadFiring firing(&schematic.synth);
+        hid->UpdateOutputs();
+    }
     EXPECT_EQ(hid->R2L_GetStringArray(0, kOutProducts)->size(), 3u);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    watcher->triggers.clear();
+    backend.devices.pop_back();
+    backend.devices.pop_back();
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        hid->UpdateOutputs();
+    }
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(hid->R2L_GetStringArray(0, kOutProducts)->size(), 3u);
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("hid list"));
+    EXPECT_EQ(*hid->R2L_GetStringArray(0, kOutProducts), (CInst::StringArray{"Pad", "Board"}));
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2, 3, 4, 1, 2, 3}));
 }
 
 struct WriteCase

@@ -198,4 +198,6 @@ TEST(DiskFile, ArchiveRoundTripsThroughAFile)
     }
     unlink(path);
     EXPECT_THROW(platform::DiskFile(path, platform::DiskFile::kRead), ArchiveException);
+    // A folder is no file to read.
+    EXPECT_THROW(platform::DiskFile("/tmp", platform::DiskFile::kRead), ArchiveException);
 }

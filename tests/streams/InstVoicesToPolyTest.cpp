@@ -3,6 +3,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "registry/FactoryTable.h"
+#include "support/PaintReads.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +87,21 @@ TEST(VoicesToPoly, FactoryMakesItFromItsTypeId)
     EXPECT_TRUE(bench.synth.HasVoicesToPoly(static_cast<CInstVoicesToPoly*>(made.get())));
     made.reset();
     EXPECT_TRUE(bench.synth.HasVoicesToPoly(bench.voices));
+}
+
+// A panel's paint reads the processes' text without waiting for the audio mutex, which comes
+// before its drawing mutex: while another thread holds it, the text an earlier paint read.
+TEST(VoicesToPoly, APaintReadsTheProcessesTextWithoutWaitingForTheAudioMutex)
+{
+    VoicesBench bench;
+    CPolyProcessList& processes = bench.voices->GetProcesses();
+    processes.GetTemplate().Allocate(64);
+    CInstVoicesToPoly* voices = bench.voices;
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        bench.synth, {[voices] { return voices->R2L_GetString(0, 0); },
+                      [&processes]
+                      {
+                          AudioEngineGuard audio;
+                          processes.AddProcess(nullptr);
+                      }});
 }

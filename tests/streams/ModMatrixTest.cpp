@@ -11,6 +11,7 @@
 #include "primitives/flow/MathsBench.h"
 #include "streams/InstModMatrix.h"
 #include "streams/StreamBench.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -48,7 +50,7 @@ struct MatrixBench
     void WatchNext()
     {
         CConnectorIn* input = bench.GetOutput()->AddInput();
-        LinkNotified(bench.GetRoot(), matrix->m_outputs.back(), input);
+        outputLinks.push_back(LinkNotified(bench.GetRoot(), matrix->m_outputs.back(), input));
     }
 
     void Route(const std::string& text)
@@ -79,6 +81,7 @@ struct MatrixBench
     CInstModMatrix* matrix = nullptr;
     ValueSource* routing = nullptr;
     std::vector<CLink*> links;
+    std::vector<CLink*> outputLinks;
 };
 
 TEST(ModMatrix, RoutingTextsGiveTheRoutesOfEachOutput)
@@ -305,6 +308,135 @@ TEST(ModMatrix, OutputCountsSavedLessTwoAndLessOneLoadAlike)
         EXPECT_EQ(loaded->GetRoutesPerOutput(), (Routes{{1}, {0, 1}}));
         EXPECT_EQ(SaveOwnData(loaded), saved);
     }
+}
+
+// What a matrix shows of its connectors: each one's type and whether it has links, its types and
+// its routes.
+using MatrixState = std::tuple<std::vector<std::pair<int, bool>>, std::vector<std::pair<int, bool>>,
+                               int, int, Routes, Routes>;
+
+MatrixState StateOf(CInstModMatrix* matrix)
+{
+    std::vector<std::pair<int, bool>> inputs;
+    for (CConnectorIn* input : matrix->m_inputs)
+        inputs.emplace_back(input->GetType(), input->HasLinks());
+    std::vector<std::pair<int, bool>> outputs;
+    for (CConnectorOut* output : matrix->m_outputs)
+        outputs.emplace_back(output->GetType(), output->HasLinks());
+    return {inputs,
+            outputs,
+            matrix->GetInputType(),
+            matrix->GetOutputType(),
+            matrix->GetRoutesPerInput(),
+            matrix->GetRoutesPerOutput()};
+}
+
+// Settling a change at the ends of the connector lists answers as going over every connector
+// does (a connector typed from outside makes the matrix go over every one on the next change):
+// the same connectors, types and routes after links are made, cut and put back on a connector
+// kept aside, on both sides, and after the routing changes.
+TEST(ModMatrix, SettlingTheChangedEndsAnswersAsSettlingEveryConnector)
+{
+    enum Kind
+    {
+        kLinkInput,
+        kLinkOutput,
+        kCutInput,
+        kPutBackInput,
+        kCutOutput,
+        kPutBackOutput,
+        kRoute
+    };
+    struct Step
+    {
+        Kind kind;
+        int link;
+    };
+    const Step steps[] = {
+        {kRoute, 0},         {kLinkInput, 0},     {kLinkInput, 0},    {kLinkOutput, 0},
+        {kLinkInput, 0},     {kLinkOutput, 0},    {kLinkInput, 0},    {kLinkOutput, 0},
+        {kCutInput, 3},      {kCutInput, 2},      {kPutBackInput, 3}, {kCutOutput, 2},
+        {kCutOutput, 1},     {kPutBackOutput, 2}, {kRoute, 1},        {kCutInput, 0},
+        {kLinkInput, 0},     {kCutInput, 4},      {kCutInput, 3},     {kPutBackInput, 4},
+        {kPutBackOutput, 1}, {kPutBackInput, 2},  {kPutBackInput, 0}, {kPutBackInput, 3},
+        {kLinkOutput, 0},    {kRoute, 0}};
+    const char* const texts[] = {"0,0,2,1,4,2,3,0", "1,1,5,3"};
+    MatrixBench twins[2];
+    int number = 0;
+    for (const Step& step : steps)
+    {
+        for (MatrixBench& twin : twins)
+        {
+            if (&twin == &twins[1])
+                twin.matrix->SetInputType(0, kCtString);
+            switch (step.kind)
+            {
+            case kLinkInput:
+                twin.LinkSource();
+                break;
+            case kLinkOutput:
+                twin.WatchNext();
+                break;
+            case kCutInput:
+                twin.links[size_t(step.link)]->Disconnect(true);
+                break;
+            case kPutBackInput:
+                twin.links[size_t(step.link)]->Connect(true);
+                break;
+            case kCutOutput:
+                twin.outputLinks[size_t(step.link)]->Disconnect(true);
+                break;
+            case kPutBackOutput:
+                twin.outputLinks[size_t(step.link)]->Connect(true);
+                break;
+            case kRoute:
+                twin.Route(texts[step.link]);
+                break;
+            }
+        }
+        ASSERT_EQ(StateOf(twins[0].matrix), StateOf(twins[1].matrix)) << "step " << number;
+        ++number;
+    }
+    EXPECT_EQ(twins[0].matrix->GetRoutesPerOutput(), (Routes{{0, 3}, {2}, {4}, {}}));
+}
+
+// A stored matrix of n connectors a side, each input linked in turn: a link costs what comes
+// back or is kept aside at the ends of the lists, not a pass over every connector and route
+// list (which made the links of 1,024 inputs square work).
+TEST(ModMatrix, LinkingEveryInputOfAStoredMatrixGrowsLinearly)
+{
+    const double growth = WorkGrowth(
+        [](size_t n) -> std::function<void()>
+        {
+            auto m = std::make_shared<MatrixBench>();
+            auto* loaded = m->bench.Add<CInstModMatrix>(CInstModMatrix::kTypeId);
+            platform::MemFile file;
+            {
+                platform::Archive archive(file, platform::Archive::kStore);
+                archive << int32_t(kCtTemplate) << int32_t(n) << int32_t(n) << std::string("0,0");
+            }
+            platform::MemFile reading(file.Detach());
+            platform::Archive archive(reading, platform::Archive::kLoad);
+            loaded->Load(archive, 170);
+            LinkNotified(m->bench.GetRoot(), m->routing->GetOutput(0), loaded->GetInput(0));
+            std::vector<CConnectorOut*> sources;
+            for (size_t i = 0; i < n; ++i)
+                sources.push_back(m->bench.AddSource(kCtMono)->GetOutput(0));
+            return [m, loaded, sources]
+            {
+                for (CConnectorOut* source : sources)
+                {
+                    // Both ends told, as a link made in the editor tells them.
+                    CConnectorIn* input = loaded->m_inputs.back();
+                    m->bench.GetRoot()->AddLink(source, input);
+                    source->OnLinksChanged();
+                    input->OnLinksChanged();
+                }
+                EXPECT_EQ(loaded->m_inputs.size(), sources.size() + 2);
+            };
+        },
+        CInstModMatrix::kMaxExtraConnectors / 4, 7);
+    EXPECT_LT(growth, kMostLinearGrowth);
 }
 
 // Blocks change the routing while the GUI thread paints the body: each paint draws the lines

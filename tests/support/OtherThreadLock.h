@@ -56,6 +56,21 @@ template <typename Read> auto ReadOnceChanged(Read read, const decltype(read())&
     return value;
 }
 
+// What read() answers once it equals `wanted`, within a minute; the last answer when it never
+// does. For a reader made of several tries of a mutex, which may answer partly new copies while
+// one of the engine's other threads holds the mutex a moment.
+template <typename Read> auto ReadUntilEqual(Read read, const decltype(read())& wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    auto value = read();
+    while (value != wanted && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        value = read();
+    }
+    return value;
+}
+
 template <typename Mutex> class OtherThreadLock
 {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // What a paint reads of a component's output: the paint holds the engine's drawing mutex, never
 // waits for the audio mutex, and while another thread holds that mutex answers what an earlier
-// paint read, not the state its owner changed since. For the tests of the components' outputs.
+// paint read, not the state its owner changed since, and asks the window to be drawn again. For
+// the tests of the components' outputs.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
@@ -47,6 +48,7 @@ inline void ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(CSynth& engine,
 {
     const std::string before = PaintRead(engine, output.read);
     output.change();
+    engine.m_busyPaintRedraw.store(false);
     std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
     std::future<std::string> painted =
         std::async(std::launch::async, [&] { return PaintRead(engine, output.read); });
@@ -54,6 +56,8 @@ inline void ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(CSynth& engine,
         << "the paint waited for the audio mutex";
     busy.reset();
     EXPECT_EQ(painted.get(), before) << "the paint read the owner's state under another's hold";
+    EXPECT_TRUE(engine.m_busyPaintRedraw.load())
+        << "the paint that drew an old copy asked no later redraw";
     // A pass of another thread may hold the mutex a moment longer, and the paint then answers
     // its earlier copy.
     EXPECT_NE(ReadOnceChanged([&] { return PaintRead(engine, output.read); }, before), before)

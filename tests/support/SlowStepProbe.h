@@ -37,6 +37,12 @@ public:
     ScopedSlowStepProbe(const ScopedSlowStepProbe&) = delete;
     ScopedSlowStepProbe& operator=(const ScopedSlowStepProbe&) = delete;
 
+    // Forgets the steps seen so far.
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Seen().clear();
+    }
     std::vector<SlowStepSeen> Steps() const
     {
         std::lock_guard<std::mutex> lock(Mutex());

@@ -3,7 +3,9 @@
 // in the thread's own processor time, the least of a few runs (and of as many as a tenth of a
 // second takes), so that neither a busy machine nor a short step's noise decides. Work linear
 // in n grows about 4 times, work in n log n a little more, square work 16 times: a test asks
-// for less than kMostLinearGrowth.
+// for less than kMostLinearGrowth. A growth at or over the bound the test asks for is measured
+// again, three measures at most, and the least counts: a busy machine may slow the runs of one
+// size through a whole measure, while work that grows faster than linear does so every time.
 
 #include "support/ThreadCpuTime.h"
 
@@ -18,8 +20,8 @@ inline constexpr double kMostLinearGrowth = 8.0;
 // the two sizes take turns, so that both meet the same state of the machine and of the
 // allocator (the instrumented tree's hands out fresh pages, which cost the thread their
 // mapping, until its quarantine of freed blocks fills).
-inline double WorkGrowth(const std::function<std::function<void()>(size_t)>& make, size_t n,
-                         int runs = 3)
+inline double WorkGrowthOnce(const std::function<std::function<void()>(size_t)>& make, size_t n,
+                             int runs)
 {
     struct Least
     {
@@ -48,4 +50,13 @@ inline double WorkGrowth(const std::function<std::function<void()>(size_t)>& mak
     std::printf("work growth from %zu to %zu: %.1f (%.4f s, %.4f s)\n", n, 4 * n, growth,
                 small.best, large.best);
     return growth;
+}
+
+inline double WorkGrowth(const std::function<std::function<void()>(size_t)>& make, size_t n,
+                         int runs = 3, double bound = kMostLinearGrowth)
+{
+    double least = WorkGrowthOnce(make, n, runs);
+    for (int measure = 1; measure < 3 && least >= bound; ++measure)
+        least = std::min(least, WorkGrowthOnce(make, n, runs));
+    return least;
 }

@@ -4,8 +4,8 @@
 // each plays alone, one closes while the other plays, an editor shows beside another file that
 // plays, loaded before it or after, and the scripts of two files run; a file of another build of
 // the library keeps its scripts off and plays beside the others. And instances of one file that
-// share the process's audio mutex: a live one beside others rendered ahead of the clock, or
-// beside others live at its pace, loses no block.
+// share the process's audio mutex: a live one beside others rendered ahead of the clock, beside
+// others live at its pace, or while another file's instance is made, loses no block.
 
 #include "DemoSchematics.h"
 #include "ScriptGainSchematic.h"
@@ -253,7 +253,7 @@ std::vector<int> SkippedBlocks(const std::string& output)
     return skipped;
 }
 
-TEST_F(PluginFiles, ALiveInstanceBesideOthersRenderedAheadOrLiveLosesNoBlock)
+TEST_F(PluginFiles, ALiveInstanceBesideOthersRenderedAheadLiveOrMadeWhileItPlaysLosesNoBlock)
 {
     // The live instance plays at the clock's pace in blocks of a quarter second, so it may wait
     // 64 ms for the mutex: far more than any block of the others holds it, also on a loaded
@@ -280,10 +280,17 @@ TEST_F(PluginFiles, ALiveInstanceBesideOthersRenderedAheadOrLiveLosesNoBlock)
          3,
          false},
         {"three more live at its pace",
-         {"--beside", Demo(tone), "--beside", Demo(tone), "--beside", Demo(tone),
-          "--beside-block", "4096", "--beside-paced"},
+         {"--beside", Demo(tone), "--beside", Demo(tone), "--beside", Demo(tone), "--beside-block",
+          "4096", "--beside-paced"},
          4,
          true},
+        // The first instance of a file assembles the code of its stream components, which
+        // takes the synthesizer tens of milliseconds.
+        {"another file's first instance made while it plays",
+         {"--beside", Demo(GetDemoDescriptions()[2]), "--beside-open-at", "16000", "--beside-paced",
+          "--beside-samples", "0"},
+         2,
+         false},
     };
     for (const Case& c : cases)
     {

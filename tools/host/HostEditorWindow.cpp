@@ -207,7 +207,7 @@ bool HostEditorWindow::Inject(const InputEvent& event, std::string& error)
     return true;
 }
 
-bool HostEditorWindow::SaveScreenshot(const std::string& path, std::string& error)
+bool HostEditorWindow::Capture(std::vector<uint8_t>& pixels, std::string& error)
 {
     ::Display* display = AsDisplay(m_display);
     XImage* image = XGetImage(display, m_window, 0, 0, unsigned(m_width), unsigned(m_height),
@@ -217,7 +217,7 @@ bool HostEditorWindow::SaveScreenshot(const std::string& path, std::string& erro
         error = "the window's picture cannot be read";
         return false;
     }
-    std::vector<uint8_t> pixels(size_t(m_width) * size_t(m_height) * 3);
+    pixels.assign(size_t(m_width) * size_t(m_height) * 3, 0);
     for (int32_t y = 0; y < m_height; ++y)
         for (int32_t x = 0; x < m_width; ++x)
         {
@@ -228,6 +228,17 @@ bool HostEditorWindow::SaveScreenshot(const std::string& path, std::string& erro
             out[2] = uint8_t(pixel & 0xFF);
         }
     XDestroyImage(image);
+    return true;
+}
+
+bool HostEditorWindow::SaveScreenshot(const std::vector<uint8_t>& pixels, const std::string& path,
+                                      std::string& error)
+{
+    if (pixels.size() != size_t(m_width) * size_t(m_height) * 3)
+    {
+        error = "the picture is not of the window's size";
+        return false;
+    }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(m_width);

@@ -63,8 +63,11 @@ public:
     // Sends the event through the X server; false with a message when the server has no
     // XTest extension.
     bool Inject(const InputEvent& event, std::string& error);
-    // The window's picture as a PNG file; false with a message when it cannot be written.
-    bool SaveScreenshot(const std::string& path, std::string& error);
+    // The window's picture as 8-bit RGB rows; false with a message when the server gives none.
+    bool Capture(std::vector<uint8_t>& pixels, std::string& error);
+    // A picture Capture gave as a PNG file; false with a message when it cannot be written.
+    bool SaveScreenshot(const std::vector<uint8_t>& pixels, const std::string& path,
+                        std::string& error);
 
 private:
     HostEditorWindow(void* display, unsigned long window, int32_t width, int32_t height);

@@ -181,7 +181,7 @@ bool CSchematicCanvas::OpenModule(const CInstHandle& module, bool selectTarget)
         m_zoomBar->SetZoom(GetZoom());
     RefreshNavigator(true, true);
     if (m_bookmarkPanel != nullptr)
-        m_bookmarkPanel->ScrollToSelected(true);
+        ShowSelectedEntry(true, true, true);
     if (selectTarget && !SelectFollowTarget() && m_navigatorList.GetSelectedIndex() >= 0)
     {
         // After going up, the module just left is selected.

@@ -16,6 +16,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/WindowTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,8 +97,19 @@ public:
     // Opens the module that holds the component; with selectIt the component is selected.
     bool OpenModuleOf(const CInstHandle& component, bool selectIt);
     // The navigator and bookmark panels repaint (each when present); with dropCached their
-    // entries first drop the cached thumbnails: all for which 0, else the current ones.
+    // entries first drop the cached thumbnails: all for which 0, else the current ones. A thread
+    // that holds the audio mutex (a pass, a block) only asks: the panels draw their module
+    // pictures at the next FlushSidePanels, after the pass. Any thread.
     void RefreshSidePanels(int which, bool dropCached);
+    // Asks for a refresh as RefreshSidePanels does, without drawing; any thread.
+    void RequestSidePanels(int which, bool dropCached);
+    // The navigator panel, or the bookmark panel, scrolls its selected entry into view
+    // (animated when asked) and repaints, or without scroll only repaints. A thread that holds
+    // the audio mutex only asks, as for RefreshSidePanels.
+    void ShowSelectedEntry(bool bookmarks, bool scroll, bool animate);
+    // GUI thread, holding no audio mutex: the refreshes asked for since the last flush, as one,
+    // then the scrolls asked for (animated when any of a panel's asked for it).
+    void FlushSidePanels();
     // While suspended the panels do not repaint (an edit runs).
     void SuspendSidePanels();
     void ResumeSidePanels();
@@ -412,7 +424,8 @@ private:
     void SelectEdit(const CInstHandle& component, bool forward);
     void FollowWireless(const CInstHandle& component, bool forward);
     void FollowSynced(bool forward);
-    // The navigator panel lays out again, then scrolls to its selected entry or repaints.
+    // The navigator panel lays out again, then scrolls to its selected entry or repaints
+    // (ShowSelectedEntry).
     void UpdateNavigatorPanel(bool scroll, bool animate);
     void RepaintAll() const;
     // The content drawn with the flags, lists and clip (client pixels; none for everything).
@@ -443,6 +456,8 @@ private:
     CSynth* m_engine = nullptr;
     platform::PointF m_placementPoint{6, 6};
     bool m_sidePanelsSuspended = false;
+    // The side panel refreshes and scrolls asked for and not yet drawn (kSidePanels... bits).
+    std::atomic<uint32_t> m_sidePanelRequests{0};
     CZoomBarWnd* m_zoomBar = nullptr;
     CViewportPanelWnd* m_navigatorPanel = nullptr;
     CViewportPanelWnd* m_bookmarkPanel = nullptr;

@@ -6,6 +6,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/ViewportPanelWnd.h"
 #include "editor/schematic/ZoomBarWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "platform/ProcessState.h"
@@ -65,11 +66,74 @@ void CSchematicCanvas::ForgetPanel(const CViewportPanelWnd* panel)
         m_bookmarkPanel = nullptr;
 }
 
+namespace
+{
+
+// What the side panel refreshes asked for: a repaint, and the thumbnails to drop first.
+constexpr uint32_t kSidePanelsRepaint = 1;
+constexpr uint32_t kSidePanelsDropCurrent = 2;
+constexpr uint32_t kSidePanelsDropAll = 4;
+// What the navigator panel was asked for on its own: a repaint, a scroll to its selected entry,
+// animated; the bookmark panel's the same, shifted.
+constexpr uint32_t kPanelRepaint = 8;
+constexpr uint32_t kPanelScroll = 16;
+constexpr uint32_t kPanelAnimate = 32;
+constexpr int kBookmarkPanelShift = 3;
+
+} // namespace
+
 void CSchematicCanvas::RefreshSidePanels(int which, bool dropCached)
 {
-    for (CViewportPanelWnd* panel : {m_navigatorPanel, m_bookmarkPanel})
-        if (panel != nullptr)
-            panel->Refresh(which, dropCached);
+    RequestSidePanels(which, dropCached);
+    // Drawing the entries' module pictures is no work for a pass.
+    if (!GetAudioEngineMutex().IsHeldByThisThread())
+        FlushSidePanels();
+}
+
+void CSchematicCanvas::RequestSidePanels(int which, bool dropCached)
+{
+    uint32_t request = kSidePanelsRepaint;
+    if (dropCached)
+        request |= which != 0 ? kSidePanelsDropCurrent : kSidePanelsDropAll;
+    m_sidePanelRequests.fetch_or(request, std::memory_order_relaxed);
+}
+
+void CSchematicCanvas::ShowSelectedEntry(bool bookmarks, bool scroll, bool animate)
+{
+    uint32_t request = kPanelRepaint;
+    if (scroll)
+        request = animate ? kPanelScroll | kPanelAnimate : kPanelScroll;
+    m_sidePanelRequests.fetch_or(request << (bookmarks ? kBookmarkPanelShift : 0),
+                                 std::memory_order_relaxed);
+    // Scrolling paints the panel, an animated scroll for up to 50 ms: no work for a pass.
+    if (!GetAudioEngineMutex().IsHeldByThisThread())
+        FlushSidePanels();
+}
+
+void CSchematicCanvas::FlushSidePanels()
+{
+    const uint32_t requests = m_sidePanelRequests.exchange(0, std::memory_order_relaxed);
+    const bool refreshed = (requests & kSidePanelsRepaint) != 0;
+    if (refreshed)
+    {
+        // Dropping every thumbnail covers the current ones.
+        const int which = (requests & kSidePanelsDropAll) != 0 ? 0 : 1;
+        const bool dropCached = (requests & (kSidePanelsDropAll | kSidePanelsDropCurrent)) != 0;
+        for (CViewportPanelWnd* panel : {m_navigatorPanel, m_bookmarkPanel})
+            if (panel != nullptr)
+                panel->Refresh(which, dropCached);
+    }
+    for (const bool bookmarks : {false, true})
+    {
+        CViewportPanelWnd* panel = bookmarks ? m_bookmarkPanel : m_navigatorPanel;
+        const uint32_t own = requests >> (bookmarks ? kBookmarkPanelShift : 0);
+        if (panel == nullptr)
+            continue;
+        if ((own & kPanelScroll) != 0)
+            panel->ScrollToSelected((own & kPanelAnimate) != 0);
+        else if ((own & kPanelRepaint) != 0 && !refreshed)
+            panel->Refresh(0, false);
+    }
 }
 
 void CSchematicCanvas::SuspendSidePanels()
@@ -95,10 +159,7 @@ void CSchematicCanvas::UpdateNavigatorPanel(bool scroll, bool animate)
     if (m_navigatorPanel == nullptr)
         return;
     m_navigatorPanel->UpdateLayout();
-    if (scroll)
-        m_navigatorPanel->ScrollToSelected(animate);
-    else
-        m_navigatorPanel->Refresh(0, false);
+    ShowSelectedEntry(false, scroll, animate);
 }
 
 void CSchematicCanvas::RefreshNavigator(bool scroll, bool animate)
@@ -116,12 +177,8 @@ void CSchematicCanvas::RefreshNavigator(bool scroll, bool animate)
         if (item->GetModule() == shown)
         {
             // Going up keeps the entries below.
-            if (m_navigatorPanel == nullptr)
-                return;
-            if (scroll)
-                m_navigatorPanel->ScrollToSelected(animate);
-            else
-                m_navigatorPanel->Refresh(0, false);
+            if (m_navigatorPanel != nullptr)
+                ShowSelectedEntry(false, scroll, animate);
             return;
         }
     CGONavigatorItemList path(this);

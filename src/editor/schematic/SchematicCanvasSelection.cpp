@@ -384,6 +384,9 @@ void CSchematicCanvas::SelectEdit(const CInstHandle& component, bool forward)
     {
         RepaintAll();
         RefreshSidePanels(0, false);
+        // The render gave the audio mutex up: the target is found again.
+        if (!ShowsComponent(target))
+            return;
     }
     target.ApplyPropertyEdit();
 }

@@ -164,12 +164,16 @@ public:
     // Any thread: the window's parent is the desktop or the host's window, never one of ours,
     // so its own flag decides.
     virtual bool IsWindowVisible() const { return IsShown(); }
-    // Drops both buffers and renders the view buffer again, without showing it.
+    // Drops both buffers and renders the view buffer again, without showing it. Whole renders
+    // (this, RedrawAll, the pan picture) give a pass's hold of the audio mutex up for their
+    // length, the GUI lock kept: never call them holding an engine's value lock or drawing
+    // mutex, and find what was found before one again after it.
     virtual void RebuildBackBuffer();
     // RebuildBackBuffer when components were painted straight onto the screen since the
     // buffers were last rendered, with the audio mutex free (RebuildBackBufferOutsideHold).
     void RebuildStaleBuffers();
-    // RebuildBackBuffer with the audio mutex free: a pass gives its hold up for the render.
+    // RebuildBackBuffer with the audio mutex free around the whole call (a window's own
+    // RebuildBackBuffer too), the buffers no longer stale after it.
     void RebuildBackBufferOutsideHold();
     // For a pass (a notification, a mouse or key message): the whole view is rendered again
     // at the next paint, which holds no audio mutex, rather than in the pass.
@@ -198,6 +202,11 @@ public:
     virtual void RedrawArea(const platform::RectF& rect, uint32_t flags);
     // The same, refreshing the layer buffer in the rectangle first.
     void RedrawAreaAndLayer(const platform::RectF& rect, uint32_t flags);
+    // A draw that would render the whole view because a buffer is missing (a resize let both
+    // go) inside a hold of the audio mutex leaves it to the flush after the pass, which draws
+    // the whole view (with the panels' kept pictures drawn again when the draw's items asked
+    // for it): answers true then, and the draw is not made.
+    bool LeaveWholeRenderToFlush(bool items = false);
     // Composes the view into the graphics: the layer buffer (rendered where it is missing),
     // the selection and the gesture's overlays. No clip means the whole client area.
     void RenderPass(platform::Graphics& graphics, const platform::RectF* clip, uint32_t flags);

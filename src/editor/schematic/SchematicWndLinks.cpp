@@ -516,6 +516,12 @@ void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF pres
     // The bent link is drawn by the gesture only, in its current shape.
     m_canvas.SetSkippedLink(link.Get());
     RedrawAll(false);
+    // The render gave the audio mutex up: the link is found again.
+    if (!m_canvas.ShowsLink(link))
+    {
+        m_canvas.SetSkippedLink(nullptr);
+        return;
+    }
     const float zoom = m_canvas.GetZoom();
     const platform::PointF content = m_canvas.ClientToContent(press);
     m_mouseMode = kModeBendLink;

@@ -2,6 +2,8 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "engine/AudioEngineLock.h"
+#include "engine/OutsidePass.h"
 #include "engine/Synth.h"
 #include "graph/Inst.h"
 #include "platform/ProcessState.h"
@@ -58,6 +60,9 @@ void CSchematicWnd::OnPaint(platform::Graphics& graphics, const platform::Window
     if (!m_forcePaint && GetRunMode() == 0 &&
         (GestureHoldsPaint(m_mouseMode, m_movedBack) || !m_captureHolder.IsNull()))
         return;
+    // A paint inside a pass (what a hidden tip covered, painted before a key or a drag acts).
+    if (LeaveWholeRenderToFlush())
+        return;
     m_forcePaint = false;
     RebuildStaleBuffers();
     // The plug-in's window always paints whole.
@@ -75,6 +80,10 @@ void CSchematicWnd::RedrawAll(bool itemFlag)
 {
     if (m_engine == nullptr || !Exists())
         return;
+    // A pass gives its hold of the audio mutex up for the render, as for a modal loop, so that
+    // no block waits for the whole view; the GUI lock stays held. Its caller finds what it
+    // found before the render again after it.
+    platform::GuiPassPause pause;
     const CViewLock lock = LockView();
     const platform::WindowRect client = GetClientRect();
     if (m_panPicture != nullptr)
@@ -94,9 +103,21 @@ void CSchematicWnd::RedrawAll(bool itemFlag)
     // the origin.
 }
 
+bool CSchematicWnd::LeaveWholeRenderToFlush(bool items)
+{
+    const auto missing = [](const CBackBuffer& buffer)
+    { return buffer.GetWidth() > 0 && buffer.GetHeight() > 0 && buffer.GetBitmap() == nullptr; };
+    if (m_engine == nullptr || !(missing(m_viewBuffer) || missing(m_layerBuffer)) ||
+        !GetAudioEngineMutex().IsHeldByThisThread())
+        return false;
+    // Inside a hold the engine queues the whole view for its flush.
+    m_engine->RequestRedraw(nullptr, nullptr, items);
+    return true;
+}
+
 void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
 {
-    if (rect.Width == 0 || rect.Height == 0 || !Exists())
+    if (rect.Width == 0 || rect.Height == 0 || !Exists() || LeaveWholeRenderToFlush(flags != 0))
         return;
     const CViewLock lock = LockView();
     platform::Graphics* buffer = m_viewBuffer.GetGraphics();
@@ -111,7 +132,7 @@ void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
 
 void CSchematicWnd::RedrawAreaAndLayer(const platform::RectF& rect, uint32_t flags)
 {
-    if (rect.Width == 0 || rect.Height == 0 || !Exists())
+    if (rect.Width == 0 || rect.Height == 0 || !Exists() || LeaveWholeRenderToFlush(flags != 0))
         return;
     const CViewLock lock = LockView();
     if (m_viewBuffer.GetGraphics() == nullptr)
@@ -245,6 +266,8 @@ void CSchematicWnd::RebuildBackBuffer()
 {
     if (m_viewBuffer.GetWidth() <= 0 || m_viewBuffer.GetHeight() <= 0)
         return;
+    // Rendered with the audio mutex given up, as RedrawAll does.
+    platform::GuiPassPause pause;
     const CViewLock lock = LockView();
     m_layerBuffer.Release();
     m_viewBuffer.Release();
@@ -260,8 +283,7 @@ void CSchematicWnd::RebuildBackBufferAtPaint()
 
 void CSchematicWnd::RebuildBackBufferOutsideHold()
 {
-    // A paint holds no audio mutex; a pass (a hover's move) gives its hold up for the render,
-    // as for a modal loop, so that no block waits for the whole view.
+    // The hold is given up around the whole call, which a window may replace.
     platform::GuiPassPause pause;
     RebuildBackBuffer();
     m_fullRepaint = false;
@@ -298,6 +320,8 @@ void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::Rec
     else
         while (!m_layerBuffer.DrawTo(graphics, &pixels))
         {
+            // The layer is the whole view: rendered by a paint or with the audio mutex given up.
+            const CSlowStep step("schematic view");
             if (platform::Graphics* layer = m_layerBuffer.GetGraphics())
                 m_canvas.RenderArea(*layer, client, flags != 0);
         }
@@ -357,6 +381,9 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
 
 void CSchematicWnd::CreatePanPicture()
 {
+    // The whole schematic, rendered with the audio mutex given up as RedrawAll renders.
+    platform::GuiPassPause pause;
+    const CSlowStep step("schematic view");
     const float zoom = m_canvas.GetZoom();
     const int32_t side = int32_t(float(kSchematicExtent) * zoom + 2 * zoom + 4);
     m_panPicture = std::make_unique<platform::Bitmap>(side, side, platform::kPixelFormat32bppPArgb);

@@ -71,6 +71,8 @@ bool CSchematicWnd::IsNameEditOpen() const
 
 void CSchematicWnd::BeginRename()
 {
+    // The target may come from before a render that gave the audio mutex up.
+    DropStaleNameTarget();
     if (IsNameEditOpen() || m_nameTarget.IsNull())
         return;
     const float z = m_canvas.GetZoom();
@@ -97,6 +99,9 @@ void CSchematicWnd::BeginRename()
         {
             m_canvas.SetSelected(m_nameTarget, true);
             RedrawAll(false);
+            DropStaleNameTarget();
+            if (m_nameTarget.IsNull())
+                return;
         }
         const platform::RectF box = m_canvas.GetConnectorLabelRect(m_nameTarget, m_nameIndex);
         const bool input = m_nameIndex < m_nameTarget.GetInputCount();

@@ -10,7 +10,6 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
-#include "platform/sys/GuiPass.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -256,9 +255,7 @@ void CSchematicWnd::BeginSelectionBand(platform::PointF press)
     {
         m_canvas.ClearSelection(true);
         m_canvas.RefreshSidePanels(1, true);
-        // The whole view rendered and shown once, its buffers with it, with the audio mutex
-        // given up.
-        platform::GuiPassPause pause;
+        // The whole view rendered and shown once, its buffers with it.
         RedrawAll(false);
         m_fullRepaint = false;
     }
@@ -355,6 +352,9 @@ void CSchematicWnd::BeginItemResize()
     if (selection.empty())
         return;
     RedrawAll(false);
+    // The render gave the audio mutex up: the resized item is found again.
+    if (selection.empty() || !m_canvas.ShowsComponent(selection.front()))
+        return;
     m_mouseMode = kModeResizeItem;
     m_resizeStart = selection.front().GetRect(1);
 }

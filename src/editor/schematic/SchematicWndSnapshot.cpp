@@ -4,6 +4,7 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "engine/Vst2App.h"
@@ -11,6 +12,7 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/ImageEncoders.h"
 #include "platform/draw/RectI.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -83,6 +85,9 @@ void CSchematicWnd::TakeSnapshot()
     }
     if (save)
     {
+        // The folder, the encoding and the write run with the audio mutex given up.
+        platform::GuiPassPause pause;
+        const CSlowStep step("schematic snapshot");
         const std::string folder = GetDocumentsFolder() + "/" + GetProductName() + "/Clippings";
         CreateFolderPath(folder);
         std::string name = "clip";

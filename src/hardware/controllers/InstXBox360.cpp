@@ -154,6 +154,9 @@ void CInstXBox360::Tick()
 
 void CInstXBox360::Connect()
 {
+    if (!m_librarySearch.Answered(GetSynth(), kPadInConnect,
+                                  [this] { L2R_TriggerId(NewPassId(), kPadInConnect); }))
+        return;
     if (CheckXInputDlls(true, true) && !m_connected && !m_open.IsBusy())
     {
         m_open.RequestOrRunAtOnce(GetSynth(), {m_pad, InputInt(*this, kPadInUserIndex, NewPassId()),

@@ -13,6 +13,7 @@
 #include "engine/OutsidePass.h"
 #include "graph/RequestLock.h"
 #include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/controllers/XInputPad.h"
 
 #include <array>
@@ -81,4 +82,5 @@ private:
     CPaintKept<Shown> m_painted;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<Opening, Opening> m_open;
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::GameController};
 };

@@ -104,7 +104,10 @@ bool CInstDMX::IsInputLinked(int)
 void CInstDMX::L2R_TriggerId(int32_t passId, int index)
 {
     // An open interface already holds the library; only a closed one needs the check.
-    if (!m_interface->IsOpen() && !CheckDmxDlls(true, true))
+    if (!m_interface->IsOpen() &&
+        (!m_librarySearch.Answered(GetSynth(), index,
+                                   [this, index] { L2R_TriggerId(NewPassId(), index); }) ||
+         !CheckDmxDlls(true, true)))
         return;
     if ((index == kDmxInOpen || index == kDmxInClose) && m_handOver.Defer(*this, index))
         return;

@@ -11,6 +11,7 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/dmx/DmxInterface.h"
 
 #include <memory>
@@ -60,6 +61,7 @@ private:
     std::string m_status;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<OpenRequest, OpenResult> m_open;
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::Dmx};
 };
 
 // The channel values of a text of hexadecimal pairs, channel 1 first: channels without a

@@ -106,7 +106,8 @@ void CInstEmacsys::Tick()
 
 bool CInstEmacsys::Connect()
 {
-    if (m_device.IsOpen())
+    if (m_device.IsOpen() ||
+        !m_librarySearch.Answered(GetSynth(), kBoardInConnect, [this] { Connect(); }))
         return m_connected;
     m_device.Close();
     m_device.Start();

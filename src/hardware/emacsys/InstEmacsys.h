@@ -4,6 +4,7 @@
 // every 10 ms tick, and triggers its device number on every tick for the GSM components.
 
 #include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/emacsys/EmacsysDevice.h"
 
 #include <array>
@@ -44,4 +45,5 @@ private:
     std::array<bool, CEmacsysDevice::kDigitalInputs> m_digitalInputs{};
     std::array<int32_t, CEmacsysDevice::kAnalogInputs> m_analogInputs{};
     uint16_t m_outputMask = 0;
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::Hidapi};
 };

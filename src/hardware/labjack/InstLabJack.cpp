@@ -354,7 +354,9 @@ void CInstLabJack::DrawBody(platform::Graphics* graphics, platform::PointF posit
 
 void CInstLabJack::Connect()
 {
-    if (m_board.IsOpen() || m_board.IsOpening() || !CheckLabJackDlls(true, true))
+    if (m_board.IsOpen() || m_board.IsOpening() ||
+        !m_librarySearch.Answered(GetSynth(), kLabJackInConnect, [this] { Connect(); }) ||
+        !CheckLabJackDlls(true, true))
         return;
     m_board.Close();
     m_board.RequestOpen(InputString(*this, kLabJackInAddress, NewPassId()));

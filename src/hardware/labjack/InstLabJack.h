@@ -17,6 +17,7 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/labjack/LabJackBoard.h"
 
 #include <array>
@@ -95,6 +96,7 @@ private:
     float m_lastTemperature = 0;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<std::unique_ptr<CLabJackBoard>, std::unique_ptr<CLabJackBoard>> m_device;
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::LabJack};
 };
 
 class CInstLabJackLV : public CInstLabJack

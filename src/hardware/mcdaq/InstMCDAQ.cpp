@@ -90,9 +90,10 @@ CInstMCDAQ::CInstMCDAQ(int16_t typeCode, CInstCustom* parent, platform::PointF p
     RegisterForUpdateAfterLoad();
 }
 
-void CInstMCDAQ::FindLibrary()
+void CInstMCDAQ::FindLibrary(int key, std::function<void()> again)
 {
-    if (Board().GetLibrary() == nullptr)
+    if (Board().GetLibrary() == nullptr &&
+        m_librarySearch.Answered(GetSynth(), key, std::move(again)))
         Board().SetLibrary(LibraryIfPresent());
 }
 
@@ -106,7 +107,7 @@ std::vector<std::string> CInstMCDAQ::ConfigItems(const std::string& text)
 
 void CInstMCDAQ::UpdateOutputs()
 {
-    FindLibrary();
+    FindLibrary(kFindAfterLoad, [this] { UpdateOutputs(); });
     const int32_t passId = NewPassId();
     ApplyConfig(InputString(*this, kInConfiguration, passId));
     TriggerAllOutputs(*this, passId);
@@ -114,15 +115,15 @@ void CInstMCDAQ::UpdateOutputs()
 
 void CInstMCDAQ::L2R_TriggerId(int32_t passId, int index)
 {
+    if (index == kInBoardNumber || index == kInApply)
+        FindLibrary(index, [this, index] { L2R_TriggerId(NewPassId(), index); });
     if (index == kInBoardNumber)
     {
-        FindLibrary();
         Board().m_boardNumber = InputInt(*this, kInBoardNumber, passId);
         return;
     }
     if (index == kInApply)
     {
-        FindLibrary();
         ApplyConfig(InputString(*this, kInConfiguration, passId));
         return;
     }
@@ -247,7 +248,7 @@ void CInstMCDAQ::DrawBody(platform::Graphics* graphics, platform::PointF positio
 CInstMCDAQ1208FS::CInstMCDAQ1208FS(CInstCustom* parent, platform::PointF position)
     : CInstMCDAQ(kTypeId, parent, position, kLayout1208FS)
 {
-    FindLibrary();
+    FindLibrary(kFindAtConstruction, [this] { FindLibrary(kFindAtConstruction, {}); });
 }
 
 bool CInstMCDAQ1208FS::IsLineInput(int line)
@@ -336,7 +337,7 @@ void CInstMCDAQ1208FS::ApplyConfig(const std::string& text)
 CInstMCDAQ1608FS::CInstMCDAQ1608FS(CInstCustom* parent, platform::PointF position)
     : CInstMCDAQ(kTypeId, parent, position, kLayout1608FS)
 {
-    FindLibrary();
+    FindLibrary(kFindAtConstruction, [this] { FindLibrary(kFindAtConstruction, {}); });
 }
 
 bool CInstMCDAQ1608FS::IsLineInput(int line)
@@ -370,7 +371,7 @@ void CInstMCDAQ1608FS::ApplyConfig(const std::string& text)
 CInstMCDAQUSBTEMP::CInstMCDAQUSBTEMP(CInstCustom* parent, platform::PointF position)
     : CInstMCDAQ(kTypeId, parent, position, kLayoutUSBTEMP)
 {
-    FindLibrary();
+    FindLibrary(kFindAtConstruction, [this] { FindLibrary(kFindAtConstruction, {}); });
 }
 
 bool CInstMCDAQUSBTEMP::IsLineInput(int line)

@@ -6,9 +6,11 @@
 // in use has the inactive type. The body shows the device's terminal numbers.
 
 #include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/mcdaq/MCDAQBoard.h"
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -67,8 +69,13 @@ protected:
     virtual void OnOwnInput(int32_t, int) {}
 
     // Looks the library up while the board has none: at construction, on the board-number
-    // and apply triggers and after loading, never on the poll.
-    void FindLibrary();
+    // and apply triggers and after loading, never on the poll. No pass searches for it: before
+    // a search has answered the step goes on without it, and again (the step) runs in a later
+    // pass once the search has answered.
+    void FindLibrary(int key, std::function<void()> again);
+    // The key of the construction's look-up, beside the inputs' keys.
+    static constexpr int kFindAtConstruction = -1;
+    static constexpr int kFindAfterLoad = -2;
     // The types of every line's input and output anew (and the analog outputs' with analog),
     // then a redraw of the view when the component's module is shown.
     void SetConnectorTypesAnew(bool analog);
@@ -82,6 +89,7 @@ private:
     int32_t m_shownCounter = 0;
     std::array<float, mcdaq::kChannels> m_shownAnalog{};
     std::array<uint8_t, mcdaq::kBits> m_shownBits{};
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::MeasurementComputing};
 };
 
 class CInstMCDAQ1208FS final : public CInstMCDAQ

@@ -88,9 +88,9 @@ void CInstPhidgets::OnDetach()
 {
     CInstIOComponentBase::OnDetach();
     // A handle still searching is closed too, so that a device plugged in later finds nothing.
-    const phidgets::Library* library = phidgets::LibraryIfPresent();
-    if (library != nullptr && m_open)
-        CloseDevice(*library);
+    // An open handle has the library bound.
+    if (m_open)
+        CloseDevice(*phidgets::BoundLibrary());
 }
 
 void CInstPhidgets::UpdateOutputs()
@@ -122,7 +122,7 @@ void CInstPhidgets::L2R_TriggerId(int32_t, int index)
 
 void CInstPhidgets::OpenDevice()
 {
-    const phidgets::Library* library = phidgets::LibraryIfPresent();
+    const phidgets::Library* library = LibraryForStep(kInConnect, [this] { OpenDevice(); });
     if (library == nullptr)
         return;
     if (m_handle == nullptr)
@@ -180,6 +180,13 @@ const phidgets::Library* CInstPhidgets::ConnectedLibrary() const
 const phidgets::Library* CInstPhidgets::HandleLibrary() const
 {
     return m_handle != nullptr ? phidgets::BoundLibrary() : nullptr;
+}
+
+const phidgets::Library* CInstPhidgets::LibraryForStep(int key, std::function<void()> again)
+{
+    return m_librarySearch.Answered(GetSynth(), key, std::move(again))
+               ? phidgets::LibraryIfPresent()
+               : nullptr;
 }
 
 void CInstPhidgets::OnSyncEvent(SyncEvent& event)

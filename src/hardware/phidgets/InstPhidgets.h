@@ -12,6 +12,7 @@
 // at their declarations below.
 
 #include "hardware/InstIOComponentBase.h"
+#include "hardware/LibrarySearch.h"
 #include "hardware/phidgets/PhidgetsLibrary.h"
 
 #include <atomic>
@@ -81,6 +82,9 @@ protected:
     // The library that made the component's handle; null while it has none. A handle exists
     // only once the library is bound, so no driver check runs again.
     const phidgets::Library* HandleLibrary() const;
+    // The library for a step of a pass, which searches for none: before a search has answered,
+    // null, and again runs in a later pass once it has (CLibrarySearchOutsidePass).
+    const phidgets::Library* LibraryForStep(int key, std::function<void()> again);
 
     // Attach event: runs the attach test and triggers output 0; true when now connected.
     bool OnAttachedEvent();
@@ -107,4 +111,6 @@ private:
     static int AttachHandler(phidgets::Handle handle, void* user);
     static int DetachHandler(phidgets::Handle handle, void* user);
     void Open(const phidgets::Library& library, const PhidgetsAddress& address);
+
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::Phidgets};
 };

@@ -31,7 +31,8 @@ bool CInstPhidgets8_8_8LCD::IsSupportedDevice(int32_t)
 
 void CInstPhidgets8_8_8LCD::L2R_TriggerId(int32_t passId, int index)
 {
-    const phidgets::Library* library = phidgets::LibraryIfPresent();
+    const phidgets::Library* library =
+        LibraryForStep(index, [this, index] { L2R_TriggerId(NewPassId(), index); });
     if (library == nullptr || GetSynth() == nullptr)
         return;
     if (index == kInConnect || index == kInAddress)

@@ -86,7 +86,8 @@ void CInstPhidgetsRFID::L2R_TriggerId(int32_t passId, int index)
     }
     // Connected or not: the library refuses the settings while no reader is attached. Before
     // the first open there is no handle to hand it, but the antenna output still follows.
-    const phidgets::Library* library = phidgets::LibraryIfPresent();
+    const phidgets::Library* library =
+        LibraryForStep(index, [this, index] { L2R_TriggerId(NewPassId(), index); });
     if (library == nullptr)
         return;
     bool on = InputBoolean(*this, index, passId);

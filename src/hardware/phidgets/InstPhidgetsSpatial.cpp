@@ -130,7 +130,8 @@ void CInstPhidgetsSpatial::L2R_TriggerId(int32_t passId, int index)
         return;
     }
     // Connected or not: the library refuses while no board is attached.
-    const phidgets::Library* library = phidgets::LibraryIfPresent();
+    const phidgets::Library* library =
+        LibraryForStep(index, [this, index] { L2R_TriggerId(NewPassId(), index); });
     if (library == nullptr || m_handle == nullptr)
         return;
     if (index == kInZeroGyro)

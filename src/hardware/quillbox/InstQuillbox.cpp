@@ -74,6 +74,44 @@ int32_t ClawDataLength(int32_t type)
                : 0;
 }
 
+bool IsSerialSelector(const std::string& selector)
+{
+    return UpperAscii(selector.substr(0, 3)) == "COM";
+}
+
+// The board's name: the part of its product string after the product and one separator.
+std::string BoardName(const std::string& product)
+{
+    const size_t prefix = std::char_traits<char>::length(kBoardProduct);
+    return product.size() > prefix + 1 ? product.substr(prefix + 1, kMaxBoardName) : std::string();
+}
+
+// The position of the first listed board the selector matches, or -1: an empty selector
+// matches the first board, one of one character the board counted as its number, any other the
+// board of that name.
+int32_t ChooseBoard(const std::string& selector, const std::vector<std::string>& products,
+                    const std::vector<std::string>& makers)
+{
+    int32_t count = 0;
+    for (size_t position = 0; position < products.size() && position < makers.size(); ++position)
+    {
+        const std::string& product = products[position];
+        if (product.rfind(kBoardProduct, 0) != 0 || makers[position] != kBoardMaker)
+            continue;
+        bool matches = false;
+        if (selector.empty())
+            matches = true;
+        else if (selector.size() == 1)
+            matches = std::atoi(selector.c_str()) == count;
+        else
+            matches = BoardName(product) == selector;
+        ++count;
+        if (matches)
+            return static_cast<int32_t>(position);
+    }
+    return -1;
+}
+
 std::vector<CInstQuillbox*>& BoardList()
 {
     static std::vector<CInstQuillbox*> list;
@@ -131,6 +169,7 @@ CInstQuillbox::CInstQuillbox(CInstCustom* parent, platform::PointF position)
       m_serial(std::make_unique<CInstComPortString>(nullptr, platform::PointF{0, 0})),
       m_boardId(g_nextBoardId++)
 {
+    m_serial->SetOwner(this);
     m_serial->m_defaultBaud = kSerialBaud;
     m_serial->SetHexMode(true);
     m_serial->SetNoZeroByte(true);
@@ -304,7 +343,11 @@ void CInstQuillbox::L2R_TriggerId(int32_t passId, int index)
 {
     if (index == kInConnect)
     {
-        DisconnectBoard();
+        // An open USB board is closed by the USB connect itself, after the pass.
+        if (m_transport == kSerial || IsSerialSelector(InputString(*this, kInSelector, passId)))
+            DisconnectBoard();
+        else
+            m_hardwareRevision = -1;
         m_stallCounter = 0;
         m_startup = false;
         Connect();
@@ -344,7 +387,7 @@ void CInstQuillbox::L2R_TriggerId(int32_t passId, int index)
 void CInstQuillbox::Connect()
 {
     const std::string selector = InputString(*this, kInSelector, NewPassId());
-    if (UpperAscii(selector.substr(0, 3)) == "COM")
+    if (IsSerialSelector(selector))
     {
         m_transport = kSerial;
         m_serialPortNumber = std::atoi(selector.c_str() + 3);
@@ -353,38 +396,27 @@ void CInstQuillbox::Connect()
         return;
     }
     m_transport = kUsb;
-    const DeviceLists lists = RefreshDeviceList();
-    const size_t prefix = std::char_traits<char>::length(kBoardProduct);
-    int32_t count = 0;
-    for (size_t position = 0; position < lists.products.size(); ++position)
-    {
-        const std::string& product = lists.products[position];
-        if (product.rfind(kBoardProduct, 0) != 0 || lists.makers[position] != kBoardMaker)
-            continue;
-        const std::string name =
-            product.size() > prefix + 1 ? product.substr(prefix + 1, kMaxBoardName) : std::string();
-        bool matches = false;
-        if (selector.empty())
-            matches = true;
-        else if (selector.size() == 1)
-            matches = std::atoi(selector.c_str()) == count;
-        else
-            matches = name == selector;
-        ++count;
-        if (!matches)
-            continue;
-        m_startup = true;
-        m_startupCountdown = 0;
-        if (ConnectByIndex(static_cast<int32_t>(position)))
-        {
-            m_boardName = name;
-            CPreferences& preferences = GetPreferences();
-            preferences.m_quillbox = name;
-            preferences.SaveToRegistry();
-            AfterConnect();
-        }
+    // The board's name goes to the preferences, and they to their file, outside the pass too.
+    ConnectChosen([selector](const DeviceLists& lists)
+                  { return ChooseBoard(selector, lists.products, lists.makers); },
+                  [](int32_t position, const DeviceLists& lists)
+                  {
+                      CPreferences& preferences = GetPreferences();
+                      preferences.m_quillbox = BoardName(lists.products[size_t(position)]);
+                      preferences.SaveToRegistry();
+                  });
+}
+
+void CInstQuillbox::OnChosenConnect(int32_t position, const DeviceLists& lists)
+{
+    if (position < 0)
         return;
-    }
+    m_startup = true;
+    m_startupCountdown = 0;
+    if (!m_connected || static_cast<size_t>(position) >= lists.products.size())
+        return;
+    m_boardName = BoardName(lists.products[static_cast<size_t>(position)]);
+    AfterConnect();
 }
 
 void CInstQuillbox::AfterConnect()
@@ -423,7 +455,11 @@ void CInstQuillbox::DisconnectBoard()
         TriggerOutput(*this, kOutConnected, NewPassId());
         return;
     }
-    Disconnect();
+    // The board leaves now; its device's reader is waited for after the pass.
+    if (!IsOpen())
+        return;
+    CloseAfterPass();
+    OnDisconnected();
 }
 
 void CInstQuillbox::Disconnect()

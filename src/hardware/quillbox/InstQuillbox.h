@@ -82,8 +82,11 @@ public:
     // USB: the last report; serial: a complete reply once its end marker arrived.
     std::string GetReply() override;
     void AfterPoll() override;
+    // A USB board opened after the pass: its name, the preferences, AfterConnect.
+    void OnChosenConnect(int32_t position, const DeviceLists& lists) override;
 
-    // Opens the board the selector on input 1 names.
+    // Opens the board the selector on input 1 names: a serial link connects on a thread of its
+    // own, a USB board is listed and opened after the pass (ConnectChosen).
     void Connect();
     void AfterConnect();
     void DisconnectBoard();

@@ -4,6 +4,7 @@
 #include "hardware/DriverChecks.h"
 #include "hardware/DriverGroups.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/DriverLibraries.h"
 #include "primitives/gui/InputValues.h"
 
 #include <algorithm>
@@ -152,7 +153,10 @@ void CInstXimea::L2R_TriggerId(int32_t passId, int index)
     {
     case kXimeaInOpen:
     case kXimeaInFormat:
-        if (index == kXimeaInOpen && !CheckXimeaDlls(true, true))
+        // Before any search has answered, the open searches for the library after the pass.
+        if (index == kXimeaInOpen &&
+            platform::IsDriverLibrarySetAnswered(platform::DriverLibrarySet::Ximea) &&
+            !CheckXimeaDlls(true, true))
             return;
         DropFrame();
         // A new format needs the camera opened afresh, with every parameter again.
@@ -184,15 +188,8 @@ void CInstXimea::GrabImage()
 
 void CInstXimea::Ask(Call call)
 {
-    Calls calls{m_device, {}};
-    calls.calls.push_back(std::move(call));
-    m_calls.RequestJoinedOrRunAtOnce(
-        GetSynth(), std::move(calls),
-        [](Calls& waiting, Calls& more)
-        {
-            JoinWaitingCalls(waiting.calls, more.calls, kMostWaitingCalls,
-                             "Ximea: a camera call is refused: too many wait for the camera");
-        });
+    m_calls.RequestCallOrRunAtOnce(GetSynth(), m_device, std::move(call), kMostWaitingCalls,
+                                   "Ximea: a camera call is refused: too many wait for the camera");
 }
 
 CInstXimea::Done CInstXimea::RunCalls(Calls& calls)

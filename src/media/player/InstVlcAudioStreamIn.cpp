@@ -85,8 +85,10 @@ CInstVlcAudioStreamIn::CInstVlcAudioStreamIn(CInstCustom* parent, platform::Poin
     (void)kRegistered;
     if (GetSynth() != nullptr)
     {
+        // Assembled, when the process has not yet, before the audio mutex is taken.
+        std::unique_ptr<CCompiledCode> code = CloneNamedCode(kCodeName, kCodeText);
         AudioEngineGuard lock;
-        m_code = CloneNamedCode(kCodeName, kCodeText);
+        m_code = std::move(code);
         m_code->BindSymbol("p_buffer", AddressOf(m_block.data()));
         m_code->BindSymbol("p_counter", AddressOf(&m_blockCounter));
     }
@@ -227,7 +229,9 @@ void CInstVlcAudioStreamIn::L2R_TriggerId(int32_t passId, int index)
     // search answered, which a first trigger there would take for absent.
     if (index >= 1 && index <= 3 && m_handOver.Defer(*this, index))
         return;
-    if (vlc::AudioLibraryIfPresent() == nullptr)
+    // The library is searched for outside every pass: before its answer a play goes on to the
+    // making of the player after the pass, which searches; a pause or a stop has nothing to do.
+    if (vlc::AudioLibrarySearched() ? vlc::AudioLibraryIfPresent() == nullptr : index != 1)
         return;
     switch (index)
     {
@@ -283,8 +287,8 @@ int32_t CInstVlcAudioStreamIn::PrepareRing(int32_t passId)
 void CInstVlcAudioStreamIn::Play(int32_t passId)
 {
     Stop();
-    const vlc::Library* library = vlc::AudioLibraryIfPresent();
-    if (library == nullptr || GetSynth() == nullptr)
+    if ((vlc::AudioLibrarySearched() && vlc::AudioLibraryIfPresent() == nullptr) ||
+        GetSynth() == nullptr)
         return;
     PrepareRing(passId);
     m_sourcePhase = 0.0;
@@ -294,21 +298,24 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
     if (location.empty())
         return;
     // The instance is made once, at the first play that needs it, by the GUI thread after its
-    // pass holding no lock: making it takes much of a second, which no thread waiting for the
-    // pass's locks waits for. The play goes on in a pass of its own once it is there, unless a
-    // stop came meanwhile.
+    // pass holding no lock, the library searched for first: making it takes much of a second,
+    // which no thread waiting for the pass's locks waits for. The play goes on in a pass of its
+    // own once it is there, unless a stop came meanwhile.
     if (!m_player)
     {
         m_playWanted = true;
         m_making.Ask<std::shared_ptr<CVlcPlayer>>(
-            [library]
+            []
             {
+                const vlc::Library* library = vlc::AudioLibraryIfPresent();
+                if (library == nullptr)
+                    return std::shared_ptr<CVlcPlayer>();
                 return std::make_shared<CVlcPlayer>(
                     *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
             },
             [this](const std::shared_ptr<CVlcPlayer>& player)
             {
-                if (m_player || !player->IsValid() || GetSynth() == nullptr)
+                if (m_player || !player || !player->IsValid() || GetSynth() == nullptr)
                     return;
                 player->WatchState(&OnPlayerState, this);
                 m_player = player;

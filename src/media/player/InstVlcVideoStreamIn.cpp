@@ -89,7 +89,9 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
     // library: the audio thread only reads what an earlier search answered.
     if (m_handOver.Defer(*this, index))
         return;
-    if (vlc::VideoLibraryIfPresent() == nullptr)
+    // The library is searched for outside every pass: before its answer a load goes on to the
+    // probe after the pass, which searches; the other inputs have no player to reach.
+    if (vlc::VideoLibrarySearched() ? vlc::VideoLibraryIfPresent() == nullptr : index != 3)
         return;
     if (index == 3)
     {
@@ -141,7 +143,8 @@ void CInstVlcVideoStreamIn::RequestFrame()
 
 void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
 {
-    if (GetSynth() == nullptr || vlc::VideoLibraryIfPresent() == nullptr)
+    if (GetSynth() == nullptr ||
+        (vlc::VideoLibrarySearched() && vlc::VideoLibraryIfPresent() == nullptr))
         return;
     if (IsPlaying())
         Stop();
@@ -166,20 +169,23 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
 
 void CInstVlcVideoStreamIn::AskProbe(const std::string& path)
 {
-    const vlc::Library* library = vlc::VideoLibraryIfPresent();
     // While a probe is under way the load waits for it, and asks again for the path wanted
     // by then.
     m_probing.Ask<Probed>(
-        [library, player = m_player, path]
+        [player = m_player, path]
         {
             Probed probed;
             probed.path = path;
             probed.player = player;
-            // The instance is made once, at the first load that needs it, and serves every
-            // later load and size probe. Its frames go to the frame buffers through the memory
-            // output; the probe's, on a player without it, go nowhere.
+            // The instance is made once, at the first load that needs it, the library searched
+            // for first, and serves every later load and size probe. Its frames go to the frame
+            // buffers through the memory output; the probe's, on a player without it, go
+            // nowhere.
             if (!probed.player)
             {
+                const vlc::Library* library = vlc::VideoLibraryIfPresent();
+                if (library == nullptr)
+                    return probed;
                 probed.player = std::make_shared<CVlcPlayer>(
                     *library,
                     std::initializer_list<const char*>{"-I", "dummy", "--ignore-config",
@@ -196,6 +202,9 @@ void CInstVlcVideoStreamIn::AskProbe(const std::string& path)
 
 void CInstVlcVideoStreamIn::TakeProbe(const Probed& probed)
 {
+    // No library: no load waits.
+    if (!probed.player)
+        m_loadWanted = false;
     if (GetSynth() == nullptr || !probed.player || !probed.player->IsValid())
         return;
     if (!m_player)
@@ -346,6 +355,9 @@ void CInstVlcVideoStreamIn::OnSyncEvent(SyncEvent& event)
     if (frame && m_image && m_buffers)
     {
         const size_t pixels = size_t(m_buffers->width) * size_t(m_buffers->height);
+        // A frame handed downstream keeps its pixels: this one goes into pixels of its own.
+        if (m_image->SharesPixels())
+            m_image = std::make_unique<CVisionImage>(m_buffers->width, m_buffers->height, 4);
         m_buffers->Lock();
         std::memcpy(m_image->GetData(), m_buffers->front.data(), pixels * 4);
         // The bitmap holds its own pixels: blue, green, red as 0xRRGGBB, opaque.

@@ -90,4 +90,14 @@ const Library* VideoLibraryIfPresent()
     return Complete(VideoLibrary().IfPresent());
 }
 
+bool AudioLibrarySearched()
+{
+    return AudioLibrary().Searched();
+}
+
+bool VideoLibrarySearched()
+{
+    return VideoLibrary().Searched();
+}
+
 } // namespace vlc

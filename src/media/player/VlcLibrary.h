@@ -45,5 +45,10 @@ struct Library
 // answers the library; null while it, or one of its operations, is absent.
 const Library* AudioLibraryIfPresent();
 const Library* VideoLibraryIfPresent();
+// Whether the library was searched for, so that the calls above search nothing (loading it the
+// first time takes much of a second: a pass that finds it not searched for leaves the search to
+// work outside the pass).
+bool AudioLibrarySearched();
+bool VideoLibrarySearched();
 
 } // namespace vlc

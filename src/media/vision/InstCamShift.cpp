@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngineLock.h"
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
 
 #include <cmath>
@@ -48,7 +47,7 @@ void CInstCamShift::L2R_TriggerId(int32_t, int index)
         return;
     if (index == kCamShiftInStep)
     {
-        if (CheckOpenCvDlls(true, true))
+        if (VisionLibraryChecked(index, [this, index] { L2R_TriggerId(NewPassId(), index); }))
             Step();
         return;
     }

@@ -3,7 +3,6 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/Paths.h"
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
 
 namespace
@@ -44,7 +43,8 @@ void CInstHaarFace::L2R_TriggerId(int32_t, int index)
 {
     if (index != kHaarInFrame || DeferToGuiThread(index))
         return;
-    if (CheckOpenCvDlls(true, true) && GetSynth() != nullptr)
+    if (GetSynth() != nullptr &&
+        VisionLibraryChecked(index, [this, index] { L2R_TriggerId(NewPassId(), index); }))
         Detect();
 }
 

@@ -2,7 +2,6 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "media/vision/VisionLibrary.h"
 #include "platform/AudioThread.h"
 #include "platform/ui/X11Backend.h"
@@ -36,7 +35,8 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
     const auto* image =
         input != nullptr ? static_cast<const CVisionImage*>(input->R2L_GetImage(passId)) : nullptr;
     const std::string name = InputString(*this, 1, passId);
-    if (!m_libraryFound && GetSynth() != nullptr && CheckOpenCvDlls(true, true))
+    if (!m_libraryFound && GetSynth() != nullptr &&
+        VisionLibraryChecked(index, [this, index] { L2R_TriggerId(NewPassId(), index); }))
         m_libraryFound = true;
     if (image == nullptr || image->IsEmpty() || !m_libraryFound ||
         !platform::DefaultDisplayAnswers())

@@ -1,6 +1,7 @@
 #include "media/vision/InstOpenCVBase.h"
 
 #include "graph/ConnectorIn.h"
+#include "hardware/DriverChecks.h"
 #include "hardware/DriverGroups.h"
 #include "media/vision/ImageConversion.h"
 #include "media/vision/VisionLibrary.h"
@@ -16,7 +17,8 @@ std::atomic<bool> g_errorShown{false};
 } // namespace
 
 CInstOpenCVBase::CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInstAudioDeferred(typeCode, parent, position)
+    : CInstAudioDeferred(typeCode, parent, position),
+      m_librarySearch(platform::DriverLibrarySet::OpenCv)
 {
 }
 
@@ -25,6 +27,12 @@ CInstOpenCVBase::~CInstOpenCVBase() = default;
 uint32_t CInstOpenCVBase::GetRequiredDllGroups()
 {
     return kDllGroupImageProcessing;
+}
+
+bool CInstOpenCVBase::VisionLibraryChecked(int key, std::function<void()> again)
+{
+    return m_librarySearch.Answered(GetSynth(), key, std::move(again)) &&
+           CheckOpenCvDlls(true, true);
 }
 
 CInstOpenCVBase::InputFrame CInstOpenCVBase::GetInputFrame(int index, int32_t passId)

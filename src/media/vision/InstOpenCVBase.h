@@ -9,8 +9,10 @@
 // steps never meet.
 
 #include "engine/InstAudioDeferred.h"
+#include "hardware/LibrarySearch.h"
 #include "media/vision/VisionImage.h"
 
+#include <functional>
 #include <memory>
 
 class CVisionError;
@@ -33,6 +35,15 @@ public:
 
     // Asks the input for an image, else for a bitmap; an empty image or bitmap is no frame.
     InputFrame GetInputFrame(int index, int32_t passId);
+
+protected:
+    // The image library's check for a step (its message shown once), which no pass searches
+    // for: before a search has answered, false, and again runs in a later pass once it has
+    // (CLibrarySearchOutsidePass; a step of the same key as the last one waiting replaces it).
+    bool VisionLibraryChecked(int key, std::function<void()> again);
+
+private:
+    CLibrarySearchOutsidePass m_librarySearch;
 };
 
 // Logs a library error and shows the first one of the process in a message box

@@ -1,7 +1,6 @@
 #include "media/vision/InstOpenCVProcessor.h"
 
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "media/vision/ImageConversion.h"
 #include "media/vision/VisionLibrary.h"
 #include "platform/AudioThread.h"
@@ -77,7 +76,9 @@ void CInstOpenCVProcessor::RunFrameStep(int32_t passId)
 {
     m_stepAbandoned = false;
     m_stepOutside = false;
+    m_frameStep = true;
     Process(passId);
+    m_frameStep = false;
     if (!m_stepAbandoned && !m_stepOutside)
         TriggerOutput(*this, 0, passId);
 }
@@ -89,7 +90,17 @@ void CInstOpenCVProcessor::Process(int32_t passId)
 
 bool CInstOpenCVProcessor::RunStep(int32_t passId)
 {
-    if (!CheckOpenCvDlls(true, true))
+    // Before the library's search has answered, the step runs again in a later pass, as the
+    // frame step or the step on demand it is.
+    if (m_frameStep)
+    {
+        if (!VisionLibraryChecked(0, [this] { RunFrameStep(NewPassId()); }))
+        {
+            m_stepOutside = true;
+            return true;
+        }
+    }
+    else if (!VisionLibraryChecked(-1, [this] { Process(NewPassId()); }))
         return true;
     InputFrame frame = GetInputFrame(0, passId);
     if (frame.image == nullptr)

@@ -125,5 +125,7 @@ private:
     bool m_stepAbandoned = false;
     // The last step went outside the pass: its outputs are triggered when it is done.
     bool m_stepOutside = false;
+    // The step runs for a trigger of input 0, which output 0 follows.
+    bool m_frameStep = false;
     COutsidePassWork<COutsideStepInput, COutsideStepResult> m_outsideStep;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/Paths.h"
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "platform/Log.h"
 #include "primitives/gui/InputValues.h"
 
@@ -83,12 +82,14 @@ void CInstVideoSave::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != kSaveInFrame && index != kSaveInStart && index != kSaveInStop)
         return;
-    if (DeferToGuiThread(index) || GetSynth() == nullptr || !CheckOpenCvDlls(true, true))
+    if (DeferToGuiThread(index) || GetSynth() == nullptr ||
+        !VisionLibraryChecked(index, [this, index] { L2R_TriggerId(NewPassId(), index); }))
         return;
     // Frames are taken under a fresh pass id; a start's recording state goes out when its file
-    // is open, a stop's with the trigger's own pass id.
+    // is open, a stop's with the trigger's own pass id. An upstream image is handed over sharing
+    // its pixels, which its writer leaves as they are while they are shared.
     auto copy = [](InputFrame& frame)
-    { return frame.owned ? std::move(*frame.owned) : frame.image->Clone(); };
+    { return frame.owned ? std::move(*frame.owned) : *frame.image; };
     switch (index)
     {
     case kSaveInFrame:

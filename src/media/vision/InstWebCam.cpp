@@ -1,7 +1,6 @@
 #include "media/vision/InstWebCam.h"
 
 #include "graph/OutputTrigger.h"
-#include "hardware/DriverChecks.h"
 #include "media/vision/CameraSystem.h"
 #include "media/vision/VisionLibrary.h"
 #include "primitives/gui/InputValues.h"
@@ -45,7 +44,7 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
     switch (index)
     {
     case kCameraInOpen:
-        if (!CheckOpenCvDlls(true, true))
+        if (!VisionLibraryChecked(index, [this, index] { L2R_TriggerId(NewPassId(), index); }))
             return;
         steps.open = InputInt(*this, kCameraInIndex, passId);
         break;
@@ -63,7 +62,7 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
 
 void CInstWebCam::Process(int32_t passId)
 {
-    if (!CheckOpenCvDlls(true, true))
+    if (!VisionLibraryChecked(kCameraInGrab, [this] { Process(NewPassId()); }))
         return;
     Steps steps;
     steps.grab = true;

@@ -6,6 +6,7 @@
 // The core and the vision companion both build it from this header alone: the companion links
 // nothing of the core.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,15 @@ public:
     uint8_t* GetRow(int32_t y) { return m_pixels.get() + size_t(y) * GetRowBytes(); }
     const uint8_t* GetRow(int32_t y) const { return m_pixels.get() + size_t(y) * GetRowBytes(); }
 
+    // Whether another image holds these pixels too (a frame handed downstream): its writer then
+    // writes the next frame into pixels of its own. A holder that lets go on another thread
+    // has ended its reads by then.
+    bool SharesPixels() const
+    {
+        const bool shared = m_pixels.use_count() > 1;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return shared;
+    }
     // An image of the same size and channels with pixels of its own.
     CVisionImage Clone() const
     {

@@ -214,6 +214,8 @@ private:
     template <typename Text>
     Status DrawText(const Text& text, const Font* font, const RectF& layoutRect,
                     const StringFormat* format, const Brush* brush);
+    // What the target can show, in world coordinates: the clip within the target's extent.
+    bool GetShownArea(RectF& world) const;
     Status ChangeTransform(const Matrix& changed);
     Status CombineClip(const Region& deviceRegion, CombineMode mode);
     Status FillShape(const Brush* brush, GraphicsPath& path);

@@ -70,6 +70,7 @@ Status RecordingGraphics::PaintText(const detail::TextLayout& layout, const Brus
     record.color = SolidColorOf(brush);
     record.textBounds = layout.GetBounds();
     record.textLines = layout.GetLinesFilled();
+    record.textLaidOut = layout.GetLaidOutLength();
     return Ok;
 }
 

@@ -35,9 +35,11 @@ public:
         // Strokes: the pen's width in world units and its dash style.
         float penWidth = 0;
         DashStyle dashStyle = DashStyle::Solid;
-        // Text: the laid-out box of the shown lines in world coordinates, and their count.
+        // Text: the laid-out box of the shown lines in world coordinates, their count, and the
+        // bytes of text the layout took in.
         RectF textBounds;
         int textLines = 0;
+        size_t textLaidOut = 0;
         // Images: the source rectangle and the destination's upper left, upper right and lower
         // left corners in device coordinates.
         RectF source;

@@ -234,6 +234,31 @@ LibraryHandle LoadCompanionLibrary(const std::string& name)
     return nullptr;
 }
 
+namespace
+{
+
+// The answer that holds for the search: kLoaded, kFailed, or 0 when a search is due.
+uint64_t HeldAnswer(SetAnswer& answer, uint64_t search)
+{
+    const uint64_t last = answer.answer.load(std::memory_order_acquire);
+    if ((last & ~kAnswerBits) != search)
+        return 0;
+    if ((last & kAnswerBits) == kLoaded)
+        return kLoaded;
+    if ((last & kAnswerBits) == kFailed &&
+        SteadyNanoseconds() - answer.failedAt.load(std::memory_order_relaxed) < kFailedSearchPause)
+        return kFailed;
+    return 0;
+}
+
+} // namespace
+
+bool IsDriverLibrarySetAnswered(DriverLibrarySet set)
+{
+    return GetDriverLibrarySet(set).availability == NotOnLinux ||
+           HeldAnswer(AnswerOf(set), CurrentSearch()) != 0;
+}
+
 bool LoadDriverLibrarySet(DriverLibrarySet set)
 {
     const DriverLibrarySetInfo& info = GetDriverLibrarySet(set);
@@ -241,16 +266,8 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
         return false;
     SetAnswer& answer = AnswerOf(set);
     const uint64_t search = CurrentSearch();
-    const uint64_t last = answer.answer.load(std::memory_order_acquire);
-    if ((last & ~kAnswerBits) == search)
-    {
-        if ((last & kAnswerBits) == kLoaded)
-            return true;
-        if ((last & kAnswerBits) == kFailed &&
-            SteadyNanoseconds() - answer.failedAt.load(std::memory_order_relaxed) <
-                kFailedSearchPause)
-            return false;
-    }
+    if (const uint64_t held = HeldAnswer(answer, search); held != 0)
+        return held == kLoaded;
     if (IsAudioThread())
     {
         // Nothing that waits for the disk or the loader's lock: not yet, as far as it knows.

@@ -74,6 +74,10 @@ std::vector<std::string> GetCompanionFolders();
 // nothing: while no answer of the current search holds, it is answered false and the search
 // is left to the GUI thread (RunWantedDriverLibrarySearches).
 bool LoadDriverLibrarySet(DriverLibrarySet set);
+// Whether an answer of the current search holds for the set, so that LoadDriverLibrarySet
+// answers at once; it searches nothing. A caller in a pass that finds none leaves the search to
+// work outside the pass.
+bool IsDriverLibrarySetAnswered(DriverLibrarySet set);
 // The set's first library when the set loaded (LoadDriverLibrarySet), else null; it stays
 // loaded for the process.
 LibraryHandle GetDriverLibrarySetLibrary(DriverLibrarySet set);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <vector>
 
 // Elements copied under one hold of the audio mutex.
@@ -52,10 +53,14 @@ template <typename A> size_t Total(const std::vector<const A*>& arrays)
 }
 
 // The arrays joined into joined, under the caller's hold; false, leaving it as it was, beyond
-// the cap or when memory cannot meet it.
-template <typename A> bool JoinWhole(const std::vector<const A*>& arrays, A& joined)
+// the caps (with the component's log line) or when memory cannot meet it.
+template <typename A>
+bool JoinWhole(CInst& component, const std::vector<const A*>& arrays, A& joined)
 {
-    if (!FitsArrayCap(static_cast<int64_t>(Total(arrays))))
+    int64_t textBytes = 0;
+    for (const A* array : arrays)
+        textBytes += array != nullptr ? ArrayTextBytes(*array) : 0;
+    if (!AdmitArray<A>(component, static_cast<int64_t>(Total(arrays)), textBytes))
         return false;
     try
     {
@@ -78,8 +83,9 @@ template <typename A> bool JoinWhole(const std::vector<const A*>& arrays, A& joi
 // Joins the arrays of type A that the component's inputs answer with the pass id, in the order
 // of the inputs, into joined (a null answer counts as no elements). valid runs under every hold
 // and ends the copy when the component no longer wants it (its element type changed). False,
-// leaving joined to be dropped, when valid fails, beyond the cap, or when memory cannot meet
-// it. answered, when given, tells whether any input answered an array.
+// leaving joined to be dropped, when valid fails, beyond the caps (the elements' bytes and
+// their strings' text, with a log line), or when memory cannot meet it. answered, when given,
+// tells whether any input answered an array.
 template <typename A, typename Valid>
 bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_t passId, A& joined,
                      Valid valid, bool* answered = nullptr)
@@ -107,8 +113,8 @@ bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_
                 inPieces = false;
         const std::vector<const A*> arrays = pull();
         if (!inPieces)
-            return JoinWhole(arrays, joined);
-        if (!FitsArrayCap(static_cast<int64_t>(Total(arrays))))
+            return JoinWhole(component, arrays, joined);
+        if (!AdmitArray<A>(component, static_cast<int64_t>(Total(arrays))))
             return false;
         for (const A* array : arrays)
             first.push_back(Look(array));
@@ -126,6 +132,7 @@ bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_
         return false;
     }
     size_t done = 0;
+    int64_t textBytes = 0;
     for (;;)
     {
         AudioEngineGuard lock;
@@ -134,7 +141,8 @@ bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_
         const std::vector<const A*> arrays = pull();
         for (size_t k = 0; k < arrays.size(); ++k)
             if (Look(arrays[k]) != first[k])
-                return JoinWhole(arrays, joined);
+                return JoinWhole(component, arrays, joined);
+        const size_t pieceStart = done;
         const size_t end = std::min(joined.size(), done + kArrayCopyPiece);
         size_t start = 0;
         for (size_t k = 0; k < arrays.size() && done < end; ++k)
@@ -150,6 +158,9 @@ bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_
             }
             start += count;
         }
+        textBytes += ArrayTextBytes(std::span(joined).subspan(pieceStart, done - pieceStart));
+        if (!AdmitArray<A>(component, static_cast<int64_t>(joined.size()), textBytes))
+            return false;
         if (done == joined.size())
             return true;
     }
@@ -168,12 +179,13 @@ bool ReplaceFromInputAside(CInst& component, int input, int32_t passId, CArrayVa
     bool answered = false;
     if (!JoinInputsAside(component, {input}, passId, copy, valid, &answered))
         return false;
+    const int64_t textBytes = ArrayTextBytes(copy);
     CArrayValue::Holder released;
     AudioEngineGuard lock;
     if (!valid())
         return false;
     released = held.Take();
     if (answered)
-        held.MakeEmpty<A>().swap(copy);
+        held.Put(copy, textBytes);
     return true;
 }

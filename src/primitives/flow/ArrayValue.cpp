@@ -1,6 +1,8 @@
 #include "primitives/flow/ArrayValue.h"
 
+#include "graph/TextBound.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +99,7 @@ void AppendText(std::string& text, int32_t value)
 
 void AppendText(std::string& text, const std::string& value)
 {
-    text += value;
+    CTextBound::Append(text, value);
 }
 
 void AppendText(std::string& text, platform::PointF value)
@@ -168,7 +170,11 @@ std::string CArrayValue::Text() const
         {
             if constexpr (!std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
                 for (const auto& element : held)
+                {
                     AppendText(text, element);
+                    if (!CTextBound::Fit(text))
+                        break;
+                }
         },
         m_value);
     return text;
@@ -196,12 +202,26 @@ void CArrayValue::LoadBody(platform::Archive& archive, int elementType)
                        const int32_t count = archive.Get<int32_t>();
                        if (count <= 0)
                            return;
-                       if (!FitsArrayCap(count))
+                       if (!FitsArrayBytes<A>(count))
                            platform::ThrowFileCorrupted();
                        A array;
                        ReadArrayElements(archive, count, array);
+                       const int64_t textBytes = ArrayTextBytes(array);
+                       if (!FitsArrayBytes<A>(count, textBytes))
+                           platform::ThrowFileCorrupted();
                        m_value = std::move(array);
+                       m_textBytes = textBytes;
                    });
+}
+
+void LogArrayRefused(CInst& component, int64_t count, int64_t textBytes)
+{
+    platform::LogF("%s (type %d): an array of %lld elements and %lld bytes of text passes the "
+                   "%lld elements or %lld bytes an array holds; it is refused",
+                   component.GetName().c_str(), int(component.GetTypeId()),
+                   static_cast<long long>(count), static_cast<long long>(textBytes),
+                   static_cast<long long>(kMaxArrayElements),
+                   static_cast<long long>(kMaxArrayBytes));
 }
 
 void WriteArrayElements(platform::Archive& archive, const CInst::FloatArray& array)

@@ -2,15 +2,19 @@
 // An array as the array components keep it: no array, or a growable sequence of one element
 // type (Float, Int, String or Point). It knows the element-type codes and their array types,
 // the saved form of an array and its text form, and caps the element count so that a set,
-// insert or size at a huge number never asks for billions of elements.
+// insert or size at a huge number never asks for billions of elements, and an array's bytes
+// (its strings' text included) so that an array of strings is bounded as one of numbers is.
 
 #include "graph/ConnectorIn.h"
 #include "graph/Inst.h"
 #include "graph/RequestLock.h"
+#include "platform/Numbers.h"
 #include "registry/ConnectorTypes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,6 +28,9 @@ class Archive;
 
 // The most elements an array component holds; a request beyond it changes nothing.
 constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
+// The most bytes an array's elements and its strings' text take together: those of the most
+// points the element cap allows (a string element takes 32 bytes before its text).
+constexpr int64_t kMaxArrayBytes = int64_t(1) << 27;
 
 // String 1, Float 2, Int 3 and Point 52 give their array types; every other code Template.
 int ArrayTypeOfElement(int elementType);
@@ -98,10 +105,73 @@ void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::IntArra
 void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::StringArray& array);
 void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::PointArray& array);
 
+// Logs that the component refused an array of count elements and textBytes of text.
+void LogArrayRefused(CInst& component, int64_t count, int64_t textBytes);
+
 // Whether an array may grow to the count.
 inline bool FitsArrayCap(int64_t count)
 {
     return count <= kMaxArrayElements;
+}
+
+// The bytes of text a string element holds; 0 for a number or a point.
+template <typename E> int64_t ElementTextBytes(const E& element)
+{
+    if constexpr (std::is_same_v<E, std::string>)
+        return int64_t(element.size());
+    else
+        return 0;
+}
+
+// The bytes of text its strings hold; 0 for an array of numbers or points.
+template <typename A> int64_t ArrayTextBytes(const A& array)
+{
+    int64_t bytes = 0;
+    if constexpr (std::is_same_v<typename A::value_type, std::string>)
+        for (const std::string& element : array)
+            bytes += ElementTextBytes(element);
+    return bytes;
+}
+
+// Whether an array of type A may hold count elements whose strings hold textBytes of text:
+// within the element cap and, elements and text together, within kMaxArrayBytes.
+template <typename A> bool FitsArrayBytes(int64_t count, int64_t textBytes = 0)
+{
+    constexpr int64_t kElementBytes = int64_t(sizeof(typename A::value_type));
+    return FitsArrayCap(count) && textBytes >= 0 &&
+           platform::ProductWithin(kMaxArrayBytes, {count, kElementBytes}) &&
+           textBytes <= kMaxArrayBytes - count * kElementBytes;
+}
+
+// FitsArrayBytes, with a log line naming the component when the array is refused.
+template <typename A> bool AdmitArray(CInst& component, int64_t count, int64_t textBytes = 0)
+{
+    if (FitsArrayBytes<A>(count, textBytes))
+        return true;
+    LogArrayRefused(component, count, textBytes);
+    return false;
+}
+
+// The texts at(i) gives for i below count (a null text is empty), in order, as many as keep the
+// array within the element cap and kMaxArrayBytes: strings made by code outside the system (a
+// library, a module), whose count alone does not bound them. False when it stopped short.
+template <typename At>
+bool CopyTextsWithinBytes(int64_t count, const At& at, CInst::StringArray& array)
+{
+    array.clear();
+    constexpr int64_t kElementBytes = int64_t(sizeof(std::string));
+    array.reserve(size_t(std::clamp<int64_t>(count, 0, kMaxArrayBytes / kElementBytes)));
+    int64_t textBytes = 0;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const char* text = at(i);
+        const int64_t length = text != nullptr ? int64_t(std::strlen(text)) : 0;
+        if (!FitsArrayBytes<CInst::StringArray>(i + 1, textBytes + length))
+            return false;
+        array.emplace_back(text != nullptr ? text : "", size_t(length));
+        textBytes += length;
+    }
+    return true;
 }
 
 class CArrayValue
@@ -115,12 +185,32 @@ public:
     uint32_t GetKind() const { return static_cast<uint32_t>(m_value.index()); }
     size_t Count() const;
     // No array afterwards.
-    void Free() { m_value = std::monostate(); }
+    void Free()
+    {
+        m_value = std::monostate();
+        m_textBytes = 0;
+    }
     // No array afterwards; what was held leaves with the answer, to be freed by the caller.
-    Holder Take() { return std::exchange(m_value, std::monostate()); }
+    Holder Take()
+    {
+        m_textBytes = 0;
+        return std::exchange(m_value, std::monostate());
+    }
+    // The bytes of text the held strings hold, as the changes through this value keep it:
+    // Free, Take and MakeEmpty make it 0, LoadBody and Put count it, and a member that changes
+    // the strings of Get() adds the difference with AddTextBytes.
+    int64_t TextBytes() const { return m_textBytes; }
+    void AddTextBytes(int64_t bytes) { m_textBytes += bytes; }
+    // The array in place of what is held, which leaves in array; textBytes is its text.
+    template <typename A> void Put(A& array, int64_t textBytes)
+    {
+        MakeEmpty<A>().swap(array);
+        m_textBytes = textBytes;
+    }
     // The held array of type A, emptied, or a new empty one in place of anything else.
     template <typename A> A& MakeEmpty()
     {
+        m_textBytes = 0;
         if (A* held = std::get_if<A>(&m_value))
         {
             held->clear();
@@ -135,16 +225,17 @@ public:
     template <typename A> const A* Get() const { return std::get_if<A>(&m_value); }
 
     // Int "%d\r\n", Float "%f\r\n", Point "(%f, %f)\r\n" per element, strings run together;
-    // empty without an array.
+    // empty without an array; no longer than the calling thread's text bound (CTextBound).
     std::string Text() const;
     // The element type word, then for a concrete type the count and the elements.
     void Save(platform::Archive& archive, int elementType) const;
     // The count and the elements of the element type, replacing what is held; a count of 0 or
-    // less leaves no array. A count beyond the cap is refused as corrupted data.
+    // less leaves no array. A count or text beyond the caps is refused as corrupted data.
     void LoadBody(platform::Archive& archive, int elementType);
 
 private:
     Holder m_value;
+    int64_t m_textBytes = 0;
 };
 
 // The calling thread's answer of the array that live() gives under the audio mutex (null for

@@ -104,7 +104,11 @@ unsigned CInstAllArray::Change(int index, int32_t at, typename A::value_type val
         const int64_t end = static_cast<int64_t>(countBefore);
         const int64_t grown = index == kSet ? std::max<int64_t>(end, int64_t(at) + 1)
                                             : std::max<int64_t>(end, at) + 1;
-        if (!FitsArrayCap(grown))
+        // The text the value brings, less that of the element it replaces.
+        const int64_t addedText =
+            ElementTextBytes(value) -
+            (index == kSet && at < end ? ElementTextBytes((*held)[size_t(at)]) : 0);
+        if (!AdmitArray<A>(*this, grown, m_array.TextBytes() + addedText))
             return 0;
         try
         {
@@ -121,6 +125,7 @@ unsigned CInstAllArray::Change(int index, int32_t at, typename A::value_type val
             }
             if (held == nullptr)
                 m_array.MakeEmpty<A>() = std::move(fresh);
+            m_array.AddTextBytes(addedText);
         }
         catch (const std::bad_alloc&)
         {
@@ -135,6 +140,7 @@ unsigned CInstAllArray::Change(int index, int32_t at, typename A::value_type val
     case kRemove:
         if (held == nullptr || at < 0 || static_cast<size_t>(at) >= held->size())
             return 0;
+        m_array.AddTextBytes(-ElementTextBytes((*held)[size_t(at)]));
         held->erase(held->begin() + at);
         return kFireArray | kFireChanged | kFireSize;
     default:

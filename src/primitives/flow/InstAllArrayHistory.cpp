@@ -146,13 +146,12 @@ template <typename A>
 bool CInstAllArrayHistory::Change(int index, int64_t length, typename A::value_type value)
 {
     A* buffer = m_array.Get<A>();
-    const bool fits = FitsArrayCap(length);
     try
     {
         if (buffer == nullptr)
         {
-            // A length beyond the cap makes no buffer.
-            if (!fits)
+            // A length beyond the caps makes no buffer.
+            if (!AdmitArray<A>(*this, length))
                 return false;
             A fresh(static_cast<size_t>(length));
             buffer = &(m_array.MakeEmpty<A>() = std::move(fresh));
@@ -162,8 +161,10 @@ bool CInstAllArrayHistory::Change(int index, int64_t length, typename A::value_t
         case kHistoryLength:
         {
             const auto count = static_cast<int64_t>(buffer->size());
-            if (!fits || count == length)
+            if (count == length || !AdmitArray<A>(*this, length, m_array.TextBytes()))
                 return false;
+            for (size_t k = size_t(length); k < buffer->size(); ++k)
+                m_array.AddTextBytes(-ElementTextBytes((*buffer)[k]));
             buffer->resize(static_cast<size_t>(length));
             m_reversed.Free();
             return true;
@@ -171,8 +172,14 @@ bool CInstAllArrayHistory::Change(int index, int64_t length, typename A::value_t
         case kHistoryPush:
             if (!buffer->empty())
             {
+                // The value's text comes in and the oldest element's goes.
+                const int64_t addedText =
+                    ElementTextBytes(value) - ElementTextBytes(buffer->back());
+                if (!AdmitArray<A>(*this, int64_t(buffer->size()), m_array.TextBytes() + addedText))
+                    return false;
                 buffer->pop_back();
                 buffer->insert(buffer->begin(), std::move(value));
+                m_array.AddTextBytes(addedText);
             }
             m_reversed.Free();
             return true;

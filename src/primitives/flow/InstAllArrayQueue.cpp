@@ -120,12 +120,14 @@ template <typename A> bool CInstArrayLine::Change(int index, typename A::value_t
     case kLinePush:
     {
         const size_t count = held != nullptr ? held->size() : 0;
-        if (!FitsArrayCap(static_cast<int64_t>(count) + 1))
+        const int64_t addedText = ElementTextBytes(value);
+        if (!AdmitArray<A>(*this, static_cast<int64_t>(count) + 1, m_array.TextBytes() + addedText))
             return false;
         try
         {
             A& array = held != nullptr ? *held : m_array.MakeEmpty<A>();
             array.insert(m_pushAtFront ? array.begin() : array.end(), std::move(value));
+            m_array.AddTextBytes(addedText);
         }
         catch (const std::bad_alloc&)
         {
@@ -137,11 +139,12 @@ template <typename A> bool CInstArrayLine::Change(int index, typename A::value_t
     case kLinePop:
         if (held == nullptr || held->empty())
             return false;
+        m_array.AddTextBytes(-ElementTextBytes(held->front()));
         held->erase(held->begin());
         return true;
     case kLineClear:
         if (held != nullptr)
-            held->clear();
+            m_array.MakeEmpty<A>();
         return true;
     default:
         return false;

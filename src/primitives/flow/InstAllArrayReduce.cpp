@@ -168,30 +168,36 @@ bool CInstAllSum::CanChangeInputType(int)
     return true;
 }
 
-template <typename A> void CInstAllSum::Total(int32_t passId)
+template <typename A> uint32_t CInstAllSum::Total(int32_t passId)
 {
-    if (!IsNewPass(passId, m_lastPassId))
-        return;
-    AudioEngineGuard lock;
     // Integers add as unsigned words, which wrap in 32 bits.
     using Sum = std::conditional_t<std::is_same_v<A, IntArray>, uint32_t, float>;
-    Sum total = 0;
-    if (const A* array = InputArray<A>(GetInput(0), passId))
-        for (auto element : *array)
-            total += static_cast<Sum>(element);
-    m_total = std::bit_cast<uint32_t>(total);
+    const auto add = [&]
+    {
+        Sum total = 0;
+        if (const A* array = InputArray<A>(GetInput(0), passId))
+            for (auto element : *array)
+                total += static_cast<Sum>(element);
+        return std::bit_cast<uint32_t>(total);
+    };
+    // A paint never takes the audio mutex, which comes before its drawing mutex: it adds up
+    // what the input answers a paint (a copy of its own) and keeps the total to itself.
+    if (IsPaintingFor(GetSynth()))
+        return add();
+    CRequestLock lock(GetSynth());
+    if (IsNewPass(passId, m_lastPassId))
+        m_total = add();
+    return m_total;
 }
 
 int32_t CInstAllSum::R2L_GetInt(int32_t passId, int)
 {
-    Total<IntArray>(passId);
-    return static_cast<int32_t>(m_total);
+    return static_cast<int32_t>(Total<IntArray>(passId));
 }
 
 float CInstAllSum::R2L_GetFloat(int32_t passId, int)
 {
-    Total<FloatArray>(passId);
-    return std::bit_cast<float>(m_total);
+    return std::bit_cast<float>(Total<FloatArray>(passId));
 }
 
 void CInstAllSum::L2R_TriggerId(int32_t passId, int)

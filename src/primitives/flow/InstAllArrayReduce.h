@@ -59,6 +59,7 @@ public:
     uint32_t m_total = 0;
 
 private:
-    // Adds up the input's array of type A into the total once per pass id.
-    template <typename A> void Total(int32_t passId);
+    // The total's bits of the input's array of type A, added up once per pass id (at each
+    // request of a paint).
+    template <typename A> uint32_t Total(int32_t passId);
 };

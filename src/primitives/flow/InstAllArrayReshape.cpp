@@ -66,11 +66,12 @@ bool Recompute(CInstStoredArray& component, int elementType, int32_t passId, Com
                 A result;
                 if (!compute(answered ? &pulled : nullptr, result))
                     return;
+                const int64_t textBytes = ArrayTextBytes(result);
                 AudioEngineGuard lock;
                 if (!valid())
                     return;
                 released = component.m_array.Take();
-                component.m_array.MakeEmpty<A>().swap(result);
+                component.m_array.Put(result, textBytes);
             }
             catch (const std::bad_alloc&)
             {
@@ -121,7 +122,19 @@ void CInstAllArrayFixedSize::L2R_TriggerId(int32_t passId, int index)
               {
                   auto fill = InputElement<typename A::value_type>(GetInput(2), passId);
                   const int32_t size = InputElement<int32_t>(GetInput(1), passId);
-                  if (!FitsArrayCap(size))
+                  // The text the pulled elements kept bring and that of the fill in every
+                  // element past them.
+                  const size_t kept = pulled != nullptr && size > 0
+                                          ? std::min<size_t>(size_t(size), pulled->size())
+                                          : 0;
+                  const int64_t filled = std::max<int64_t>(size, 0) - int64_t(kept);
+                  const int64_t fillText = ElementTextBytes(fill);
+                  const int64_t textBytes =
+                      platform::ProductWithin(kMaxArrayBytes, {filled, fillText})
+                          ? filled * fillText +
+                                (kept > 0 ? ArrayTextBytes(std::span(*pulled).first(kept)) : 0)
+                          : kMaxArrayBytes + 1;
+                  if (!AdmitArray<A>(*this, std::max<int64_t>(size, 0), textBytes))
                       return false;
                   if (size > 0)
                   {

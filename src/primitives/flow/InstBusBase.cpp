@@ -14,7 +14,10 @@
 #include <cmath>
 
 CInstBusBase::CInstBusBase(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInst(typeId, parent, position),
+      m_rebuildAfterPass([](RebuildRequest& request) { return request; },
+                         [this](RebuildRequest&) { RebuildAudioNow(); },
+                         COutsidePassWork<RebuildRequest, RebuildRequest>::kGuiLock)
 {
     m_bodyWidth = GetDefaultBodyWidth();
     RegisterForUpdateAfterLoad();
@@ -127,7 +130,18 @@ void CInstBusBase::RebuildAudio()
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->m_compileSuspended)
         return;
-    AudioEngineGuard lock;
+    if (GetAudioEngineMutex().IsHeldByThisThread() && !SlowWorkRunsAtOnce(synth))
+        m_rebuildAfterPass.Request(RebuildRequest{});
+    else
+        RebuildAudioNow();
+}
+
+void CInstBusBase::RebuildAudioNow()
+{
+    // Compiling may have been suspended meanwhile (a batch change, a load).
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || synth->m_compileSuspended)
+        return;
     synth->RebuildAudio();
 }
 

@@ -1,7 +1,6 @@
 #include "primitives/flow/InstGrowingArray.h"
 
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
-#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -407,19 +406,31 @@ template <typename A> A* CInstAllArrayBuilder::Build(int32_t passId, int index, 
     CConnectorOut* output = GetOutput(index);
     if (output == nullptr || output->GetType() != arrayType)
         return nullptr;
-    if (passId == m_buildPassId)
-        return m_array.Get<A>();
-    m_buildPassId = passId;
-    AudioEngineGuard lock;
-    if (m_elementType != ElementTypeOfArray(arrayType))
-        FreeArray();
-    A& array = m_array.MakeEmpty<A>();
-    const size_t count = m_inputs.size() - 1;
-    if (array.capacity() < count)
-        array.reserve(m_inputs.size() + 31);
-    for (size_t i = 0; i < count; ++i)
-        array.push_back(InputElement<typename A::value_type>(m_inputs[i], passId));
-    return &array;
+    const auto gather = [&](CArrayValue& into)
+    {
+        A& array = into.MakeEmpty<A>();
+        const size_t count = m_inputs.size() - 1;
+        if (array.capacity() < count)
+            array.reserve(m_inputs.size() + 31);
+        for (size_t i = 0; i < count; ++i)
+            array.push_back(InputElement<typename A::value_type>(m_inputs[i], passId));
+        return &array;
+    };
+    // A paint never takes the audio mutex, which comes before its drawing mutex: it gathers what
+    // the inputs answer a paint into an array of its own and leaves the pass's array alone.
+    CSynth* engine = GetSynth();
+    if (IsPaintingFor(engine))
+        return gather(m_painted);
+    return ThreadArrayAnswer<A>(engine, m_answers,
+                                [&]() -> A*
+                                {
+                                    if (passId == m_buildPassId)
+                                        return m_array.Get<A>();
+                                    m_buildPassId = passId;
+                                    if (m_elementType != ElementTypeOfArray(arrayType))
+                                        FreeArray();
+                                    return gather(m_array);
+                                });
 }
 
 CInst::IntArray* CInstAllArrayBuilder::R2L_GetIntArray(int32_t passId, int index)

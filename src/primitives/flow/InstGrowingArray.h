@@ -119,10 +119,15 @@ protected:
     void FreeArray() override;
 
 private:
+    // The pass's array, built once per pass id under the request's lock and answered to each
+    // thread as ThreadArrayAnswer answers; a paint's is gathered at each of its requests.
     template <typename A> A* Build(int32_t passId, int index, int arrayType);
 
     CArrayValue m_array;
     int32_t m_buildPassId = -1;
+    CThreadAnswers<CArrayValue> m_answers;
+    // Only the holder of the engine's drawing mutex touches it.
+    CArrayValue m_painted;
 };
 
 class CInstAllArraySplit final : public CInstGrowingArray

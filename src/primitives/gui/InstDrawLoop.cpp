@@ -2,6 +2,7 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
+#include "graph/PaintCopy.h"
 #include "primitives/gui/InputValues.h"
 
 CInstDrawLoop::CInstDrawLoop(int16_t typeId, CInstCustom* parent, platform::PointF position)
@@ -27,18 +28,29 @@ void CInstDrawLoop::L2R_Draw(int32_t passId, platform::Graphics* graphics, platf
         return;
     const float start = InputFloat(*this, 1, passId);
     const float end = InputFloat(*this, 3, passId);
+    CSynth* engine = GetSynth();
+    const bool painting = IsPaintingFor(engine);
     int passes = 0;
     for (float value = start; value < end && passes < kMaxPasses; value += step, ++passes)
     {
-        m_value = value;
         const int32_t loopPassId = NewPassId();
-        if (CConnectorOut* output = GetOutput(1))
-            output->L2R_TriggerId(loopPassId);
+        {
+            std::unique_lock<AudioEngineMutex> lock;
+            if (painting)
+            {
+                lock = TryAudioMutexForPaint(engine);
+                if (!lock.owns_lock())
+                    return;
+            }
+            m_value.store(value, std::memory_order_relaxed);
+            if (CConnectorOut* output = GetOutput(1))
+                output->L2R_TriggerId(loopPassId);
+        }
         RelayDraw(loopPassId, graphics, origin, zoom, clip, flags);
     }
 }
 
 float CInstDrawLoop::R2L_GetFloat(int32_t, int)
 {
-    return m_value;
+    return m_value.load(std::memory_order_relaxed);
 }

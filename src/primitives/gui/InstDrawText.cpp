@@ -2,11 +2,15 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
+#include "graph/TextBound.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/StringFormat.h"
 #include "primitives/gui/InputValues.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -23,6 +27,21 @@ std::unique_ptr<platform::Font> MakeDrawFont(CInst& component, float zoom)
                                                 font->GetStyle(), font->GetUnit());
     return std::make_unique<platform::Font>(kDefaultFontFamily, zoom, platform::FontStyleRegular,
                                             platform::Unit::Pixel);
+}
+
+// The most text a draw takes, however large its area.
+constexpr double kMostShownTextBytes = 1 << 20;
+
+// The bytes of text that can show in a layout rectangle of pixels: a character takes at least a
+// pixel of its line, a line the font's line spacing (at least a pixel), each line ends in a line
+// break and a character takes at most four bytes.
+size_t ShowableTextBytes(const platform::RectF& layout, const platform::Font& font)
+{
+    const auto pixels = [](double length) { return length > 0 ? std::ceil(length) : 0.0; };
+    const double spacing = std::max(double(font.GetHeight()), 1.0);
+    const double lines = pixels(std::min(double(layout.Height), kMostShownTextBytes)) / spacing + 1;
+    const double columns = pixels(std::min(double(layout.Width), kMostShownTextBytes)) + 1;
+    return size_t(std::min(lines * (columns + 2) * 4, kMostShownTextBytes));
 }
 
 } // namespace
@@ -51,8 +70,14 @@ void CInstDrawText::L2R_Draw(int32_t passId, platform::Graphics* graphics, platf
         area != nullptr && colourInput != nullptr ? colourInput->GetColor(passId) : nullptr;
     if (graphics != nullptr && colour != nullptr)
     {
-        const std::string text = InputString(*this, 3, passId);
         std::unique_ptr<platform::Font> font = MakeDrawFont(*this, zoom);
+        const platform::RectF layout = ViewRectToPixels(*area, origin, zoom);
+        // Only what can show is asked for: a huge array's text costs what the area holds.
+        std::string text;
+        {
+            const CTextBound bound(ShowableTextBytes(layout, *font));
+            text = InputString(*this, 3, passId);
+        }
         CConnectorIn* formatInput = GetInput(5);
         const platform::StringFormat* format =
             formatInput != nullptr ? formatInput->R2L_GetStringFormat(NewPassId()) : nullptr;
@@ -64,8 +89,7 @@ void CInstDrawText::L2R_Draw(int32_t passId, platform::Graphics* graphics, platf
             format = &centred;
         }
         const platform::SolidBrush brush(*colour);
-        graphics->DrawString(text, font.get(), ViewRectToPixels(*area, origin, zoom), format,
-                             &brush);
+        graphics->DrawString(text, font.get(), layout, format, &brush);
     }
     RelayDraw(passId, graphics, origin, zoom, clip, flags);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/schematic/GuiItemHandle.h"
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -103,9 +104,15 @@ void CInstViewCache::L2R_Draw(int32_t passId, platform::Graphics* graphics, plat
         m_zoom = zoom;
         platform::Graphics cache(m_bitmap.get());
         const CSmoothingScope smoothing(cache, false);
+        CSynth* engine = GetSynth();
+        const uint64_t busyReads = engine != nullptr ? engine->BusyPaintReads() : 0;
         if (CConnectorOut* output = GetOutput(0))
             output->L2R_Draw(passId, &cache, {0, 0}, zoom, {0, 0, float(width), float(height)},
                              flags);
+        // A picture drawn from a paint's earlier copies (the audio mutex was busy) is kept only
+        // until the redraw that follows.
+        if (engine != nullptr && engine->BusyPaintReads() != busyReads)
+            DropPicture();
     }
     if (graphics != nullptr)
         graphics->DrawImage(m_bitmap.get(), -origin.X, -origin.Y);

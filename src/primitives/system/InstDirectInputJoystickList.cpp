@@ -7,7 +7,22 @@
 
 CInstDirectInputJoystickList::CInstDirectInputJoystickList(CInstCustom* parent,
                                                            platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInst(kTypeId, parent, position), m_listing(
+                                            [](bool&)
+                                            {
+                                                const CSlowStep slow("joystick list");
+                                                Lists lists;
+                                                ListDirectInputJoysticks(lists.names, lists.guids);
+                                                return lists;
+                                            },
+                                            [this](Lists& lists)
+                                            {
+                                                m_names.swap(lists.names);
+                                                m_guids.swap(lists.guids);
+                                                const int32_t passId = NewPassId();
+                                                TriggerOutput(*this, 0, passId);
+                                                TriggerOutput(*this, 1, passId);
+                                            })
 {
 }
 
@@ -33,12 +48,9 @@ bool CInstDirectInputJoystickList::IsInputLinked(int)
 
 void CInstDirectInputJoystickList::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 0)
+    if (index != 0 || m_handOver.Defer(*this, index))
         return;
-    ListDirectInputJoysticks(m_names, m_guids);
-    const int32_t passId = NewPassId();
-    TriggerOutput(*this, 0, passId);
-    TriggerOutput(*this, 1, passId);
+    m_listing.RequestOrRunAtOnce(GetSynth(), true);
 }
 
 CInst::StringArray* CInstDirectInputJoystickList::R2L_GetStringArray(int32_t, int index)

@@ -1,7 +1,10 @@
 #pragma once
 // The attached game controllers, listed on a trigger: their product names and their instance
-// identifier texts, which the joystick component opens.
+// identifier texts, which the joystick component opens. The controllers are listed after the
+// pass that triggered, and the lists go in place and the outputs fire in a later pass.
 
+#include "engine/GuiThreadHandOver.h"
+#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 
 class CInstDirectInputJoystickList : public CInst
@@ -20,6 +23,14 @@ public:
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
 
 private:
+    struct Lists
+    {
+        StringArray names;
+        StringArray guids;
+    };
+
     StringArray m_names;
     StringArray m_guids;
+    CGuiThreadHandOver m_handOver;
+    COutsidePassWork<bool, Lists> m_listing;
 };

@@ -116,7 +116,9 @@ void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFiel
     CSynth* synth = GetSynth();
     if (synth == nullptr)
         return;
-    CheckHttpDlls(true, true);
+    // The library's message: the search for it runs outside every pass.
+    if (m_librarySearch.Answered(synth, 0, [] { CheckHttpDlls(true, true); }))
+        CheckHttpDlls(true, true);
     auto request = std::make_unique<HttpRequestRecord>();
     request->m_url = std::move(url);
     request->m_formFields = std::move(formFields);

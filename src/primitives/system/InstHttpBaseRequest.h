@@ -9,6 +9,7 @@
 // after redirects.
 
 #include "graph/Inst.h"
+#include "hardware/LibrarySearch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -155,4 +156,5 @@ private:
     std::shared_ptr<std::atomic<uint32_t>> m_startQueued =
         std::make_shared<std::atomic<uint32_t>>(0);
     std::atomic<uint32_t> m_startCount{0};
+    CLibrarySearchOutsidePass m_librarySearch{platform::DriverLibrarySet::Curl};
 };

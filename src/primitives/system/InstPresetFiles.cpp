@@ -310,6 +310,9 @@ CInstPresetLoad::LoadRequest CInstPresetLoad::ReadWholeFile(LoadRequest& request
 {
     const CSlowStep slow("preset file read");
     LoadRequest read = std::move(request);
+    // A folder opens for reading here, and its length is the largest a file could have.
+    if (!FileExists(read.path))
+        return read;
     try
     {
         platform::DiskFile file(NativePath(read.path), platform::DiskFile::kRead);

@@ -95,6 +95,11 @@ void CInstSelector::ApplyType()
 {
     for (size_t i = 1; i < m_inputs.size(); ++i)
         m_inputs[i]->SetType(m_type);
+    ApplyOutputType();
+}
+
+void CInstSelector::ApplyOutputType()
+{
     m_outputs[0]->SetType(m_type);
     if (m_symbol != nullptr)
         m_outputs[0]->m_xOffset = static_cast<int16_t>(m_symbol->GetBody().Width - 2);
@@ -118,10 +123,84 @@ void CInstSelector::ReturnToTemplateWhenBare()
     }
 }
 
+void CInstSelector::SetInputType(int index, int type)
+{
+    CInst::SetInputType(index, type);
+    m_typesFollow = false;
+}
+
 void CInstSelector::OnInputUnlinked(int index)
+{
+    if (!SettleLinkChange(index))
+        SettleAllInputs(index);
+    ReturnToTemplateWhenBare();
+    UpdateSelection(NewPassId());
+}
+
+size_t CInstSelector::KeptWithLinks() const
+{
+    size_t linked = 0;
+    while (linked < m_keptAside.size() && m_keptAside[linked]->HasLinks())
+        ++linked;
+    return linked;
+}
+
+void CInstSelector::KeepLastAside()
+{
+    m_keptAside.emplace_back(m_inputs.back());
+    m_inputs.pop_back();
+}
+
+void CInstSelector::TakeBackKept()
+{
+    CConnectorIn* input = m_keptAside.back().release();
+    m_keptAside.pop_back();
+    input->SetType(m_type);
+    m_inputs.push_back(input);
+}
+
+bool CInstSelector::SettleLinkChange(int index)
+{
+    // The inputs kept aside past those with links hold none, as the last settle left them, and
+    // every value input but the spare holds the current type: the inputs that would come back
+    // and be kept aside again stay aside, and only the end of the list changes.
+    if (!m_typesFollow || index < 0 || size_t(index) >= m_inputs.size())
+        return false;
+    if (KeptWithLinks() != m_keptLinked)
+        return false;
+    if (index > 0 && m_type == kCtTemplate)
+    {
+        // The type changes: every input takes it.
+        const int source = m_inputs[size_t(index)]->GetSourceType();
+        if (source != kCtTemplate && source != kCtNone)
+            return false;
+    }
+    if (m_keptAside.empty() && m_inputs.back()->HasLinks())
+    {
+        m_inputs.back()->SetType(m_type);
+        AppendInput(kCtTemplate);
+    }
+    m_inputs.back()->SetType(m_type);
+    // One spare follows the last linked input, taken back from those kept when the list ends
+    // there, as many as are kept without links.
+    size_t last = m_inputs.size() - 1;
+    while (last > 0 && !m_inputs[last]->HasLinks())
+        --last;
+    const size_t keep = std::min(m_inputs.size() + (m_keptAside.size() - m_keptLinked), last + 2);
+    while (m_inputs.size() > keep)
+        KeepLastAside();
+    while (m_inputs.size() < keep)
+        TakeBackKept();
+    ApplyOutputType();
+    m_inputs.back()->SetType(kCtTemplate);
+    return true;
+}
+
+void CInstSelector::SettleAllInputs(int index)
 {
     // Make room: a linked last input gets a spare after it; inputs kept aside come back, the
     // most recently kept first, unless those kept first still have links.
+    size_t linked = 0;
     if (m_keptAside.empty())
     {
         if (m_inputs.back()->HasLinks())
@@ -132,16 +211,9 @@ void CInstSelector::OnInputUnlinked(int index)
     }
     else
     {
-        size_t linked = 0;
-        while (linked < m_keptAside.size() && m_keptAside[linked]->HasLinks())
-            ++linked;
-        for (size_t n = m_keptAside.size() - linked; n > 0; --n)
-        {
-            CConnectorIn* input = m_keptAside.back().release();
-            m_keptAside.pop_back();
-            input->SetType(m_type);
-            m_inputs.push_back(input);
-        }
+        linked = KeptWithLinks();
+        while (m_keptAside.size() > linked)
+            TakeBackKept();
     }
     if (index > 0 && m_type == kCtTemplate)
     {
@@ -153,13 +225,10 @@ void CInstSelector::OnInputUnlinked(int index)
     // Trim: one spare follows the last linked input.
     while (m_inputs.size() >= 3 && !m_inputs.back()->HasLinks() &&
            !m_inputs[m_inputs.size() - 2]->HasLinks())
-    {
-        m_keptAside.emplace_back(m_inputs.back());
-        m_inputs.pop_back();
-    }
+        KeepLastAside();
     m_inputs.back()->SetType(kCtTemplate);
-    ReturnToTemplateWhenBare();
-    UpdateSelection(NewPassId());
+    m_keptLinked = linked;
+    m_typesFollow = true;
 }
 
 void CInstSelector::AdoptOutputType()

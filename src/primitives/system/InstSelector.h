@@ -39,6 +39,8 @@ public:
     void UpdateOutputs() override;
     platform::RectF GetRect(float zoom) override;
     void OnInputUnlinked(int index) override;
+    // An input typed from outside: the next change of links types every input again.
+    void SetInputType(int index, int type) override;
     void OnOutputUnlinked(int index) override;
     void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                   const platform::RectF* clip, uint32_t flags) override;
@@ -156,6 +158,18 @@ private:
     bool IsStream() const;
     // Every value input and the output take the current type.
     void ApplyType();
+    void ApplyOutputType();
+    // The links of an input changed: room made, the type taken, the inputs past the last
+    // linked one but one kept aside. The first settles in time proportional to the inputs that
+    // come or go, and answers false when the type changes or the inputs kept aside or their
+    // types may not be as the last settle left them; the second then goes over every input.
+    bool SettleLinkChange(int index);
+    void SettleAllInputs(int index);
+    // How many of the inputs kept first have links, counted up to the first without.
+    size_t KeptWithLinks() const;
+    void KeepLastAside();
+    // The most recently kept input comes back at the end with the current type.
+    void TakeBackKept();
     // Appends a value input of the type below the last one.
     void AppendInput(int type);
     // With the spare alone left and nothing linked, the type returns to Template.
@@ -165,6 +179,10 @@ private:
     int32_t m_selected = 0;
     int m_type;
     std::vector<std::unique_ptr<CConnectorIn>> m_keptAside;
+    // How many of the inputs kept first have links, all others kept having none, and whether
+    // every value input but the spare holds the current type, as the last settle left them.
+    size_t m_keptLinked = 0;
+    bool m_typesFollow = true;
     bool m_loadedUntyped = false;
     bool m_streamActive = false;
     int32_t m_streamActivePassId = -1;

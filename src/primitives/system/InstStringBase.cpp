@@ -2,6 +2,9 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "platform/Log.h"
+#include "platform/Numbers.h"
+#include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/InputValues.h"
 
 CInstStringBase::CInstStringBase(int16_t typeId, CInstCustom* parent, platform::PointF position,
@@ -49,4 +52,22 @@ bool CInstStringBase::InputBoolean(int index, int32_t passId)
 CInst::StringArray* CInstStringBase::InputStringArray(int index, int32_t passId)
 {
     return ::InputStringArray(*this, index, passId);
+}
+
+bool CInstStringBase::FitsText(int64_t baseBytes, int64_t count, int64_t pieceBytes)
+{
+    return baseBytes >= 0 && baseBytes <= kMaxArrayBytes &&
+           platform::ProductWithin(uint64_t(kMaxArrayBytes - baseBytes), {count, pieceBytes});
+}
+
+bool CInstStringBase::AdmitText(int64_t baseBytes, int64_t count, int64_t pieceBytes)
+{
+    if (FitsText(baseBytes, count, pieceBytes))
+        return true;
+    platform::LogF("%s (type %d): an answer of %lld bytes and %lld pieces of %lld bytes passes the "
+                   "%lld bytes a text holds here; the output is empty",
+                   GetName().c_str(), int(GetTypeId()), static_cast<long long>(baseBytes),
+                   static_cast<long long>(count), static_cast<long long>(pieceBytes),
+                   static_cast<long long>(kMaxArrayBytes));
+    return false;
 }

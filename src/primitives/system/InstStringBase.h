@@ -32,6 +32,12 @@ protected:
     int32_t InputInt(int index, int32_t passId);
     bool InputBoolean(int index, int32_t passId);
     StringArray* InputStringArray(int index, int32_t passId);
+    // Whether an answer of baseBytes and count more pieces of pieceBytes each stays within the
+    // bytes an array's strings hold. A join or a replacement multiplies two inputs: a bound on
+    // each does not bound the answer.
+    static bool FitsText(int64_t baseBytes, int64_t count, int64_t pieceBytes);
+    // FitsText, with a log line naming the component when the answer is refused.
+    bool AdmitText(int64_t baseBytes, int64_t count, int64_t pieceBytes);
 
 private:
     const char* m_name;

@@ -2,6 +2,21 @@
 
 #include "engine/Helpers.h"
 
+namespace
+{
+
+// The occurrences of sought in text, left to right without overlap.
+int64_t CountOccurrences(const std::string& text, const std::string& sought)
+{
+    int64_t count = 0;
+    for (size_t at = text.find(sought); at != std::string::npos;
+         at = text.find(sought, at + sought.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
 CInstStringReplace::CInstStringReplace(CInstCustom* parent, platform::PointF position)
     : CInstStringBase(kTypeId, parent, position, "Replace", TriggerRule::kEveryTime)
 {
@@ -16,6 +31,17 @@ std::string CInstStringReplace::R2L_GetString(int32_t passId, int)
         return text;
     if (!InputBoolean(3, passId))
     {
+        // Each occurrence grows the text by the difference: counted only when the most
+        // occurrences the text can hold could pass the bound.
+        if (replacement.size() > sought.size())
+        {
+            const auto base = int64_t(text.size());
+            const auto growth = int64_t(replacement.size() - sought.size());
+            const auto most = int64_t(text.size() / sought.size());
+            if (!FitsText(base, most, growth) &&
+                !AdmitText(base, CountOccurrences(text, sought), growth))
+                return {};
+        }
         ReplaceAll(text, sought, replacement);
         return text;
     }

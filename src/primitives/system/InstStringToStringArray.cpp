@@ -1,6 +1,9 @@
 #include "primitives/system/InstStringToStringArray.h"
 
 #include "engine/Helpers.h"
+#include "primitives/flow/ArrayValue.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -18,6 +21,14 @@ void AppendChunks(const std::string& text, int32_t chunk, CInst::StringArray& ar
         array.push_back(text.substr(at, static_cast<size_t>(chunk)));
 }
 
+// The elements AppendChunks makes of text.
+int64_t ChunkCount(const std::string& text, int32_t chunk)
+{
+    if (chunk < 1 || static_cast<size_t>(chunk) >= text.size())
+        return 1;
+    return int64_t((text.size() + static_cast<size_t>(chunk) - 1) / static_cast<size_t>(chunk));
+}
+
 } // namespace
 
 CInstStringToStringArray::CInstStringToStringArray(CInstCustom* parent, platform::PointF position)
@@ -29,6 +40,9 @@ CInst::StringArray* CInstStringToStringArray::R2L_GetStringArray(int32_t passId,
 {
     std::string text = InputString(0, passId);
     StringArray array;
+    const auto bytes = int64_t(text.size());
+    if (!AdmitArray<StringArray>(*this, bytes, bytes))
+        return m_arrays.Keep(GetSynth(), array);
     array.reserve(text.size());
     for (char c : text)
         array.emplace_back(1, c);
@@ -46,13 +60,20 @@ CInst::StringArray* CInstStringToStringArray2::R2L_GetStringArray(int32_t passId
     std::string separator = InputString(1, passId);
     int32_t chunk = InputInt(2, passId);
     StringArray array;
-    if (separator.empty())
-    {
-        AppendChunks(text, chunk, array);
-        return m_arrays.Keep(GetSynth(), array);
-    }
     StringArray parts;
-    SplitString(text, parts, separator, false, false);
+    if (separator.empty())
+        parts.push_back(std::move(text));
+    else
+        SplitString(text, parts, separator, false, false);
+    int64_t count = 0;
+    int64_t bytes = 0;
+    for (const std::string& part : parts)
+    {
+        count += ChunkCount(part, chunk);
+        bytes += int64_t(part.size());
+    }
+    if (!AdmitArray<StringArray>(*this, count, bytes))
+        return m_arrays.Keep(GetSynth(), array);
     for (const std::string& part : parts)
         AppendChunks(part, chunk, array);
     return m_arrays.Keep(GetSynth(), array);
@@ -79,7 +100,19 @@ CInstStringArrayToString2::CInstStringArrayToString2(CInstCustom* parent, platfo
 std::string CInstStringArrayToString2::R2L_GetString(int32_t passId, int)
 {
     std::string text;
-    if (StringArray* array = InputStringArray(0, passId))
-        JoinStrings(*array, text, InputString(1, passId), true);
+    StringArray* array = InputStringArray(0, passId);
+    if (array == nullptr)
+        return text;
+    const std::string separator = InputString(1, passId);
+    int64_t joined = 0;
+    int64_t bytes = 0;
+    for (const std::string& element : *array)
+        if (!element.empty())
+        {
+            ++joined;
+            bytes += int64_t(element.size());
+        }
+    if (AdmitText(bytes, std::max<int64_t>(joined - 1, 0), int64_t(separator.size())))
+        JoinStrings(*array, text, separator, true);
     return text;
 }

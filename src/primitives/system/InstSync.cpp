@@ -17,9 +17,14 @@ CInstSync::~CInstSync()
 
 void CInstSync::PostSyncEvent(std::unique_ptr<SyncEvent> event)
 {
+    PostSyncEvent(*m_syncHandle, std::move(event));
+}
+
+void CInstSync::PostSyncEvent(CSyncHandle& handle, std::unique_ptr<SyncEvent> event)
+{
     if (!event)
         return;
-    event->m_handle = m_syncHandle->AddRef();
+    event->m_handle = handle.AddRef();
     CSyncEventQueue::Get().Post(std::move(event));
 }
 

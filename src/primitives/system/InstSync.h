@@ -21,6 +21,9 @@ public:
 
     // Any thread: the event takes a reference on the handle and joins the queue's tail.
     void PostSyncEvent(std::unique_ptr<SyncEvent> event);
+    // Any thread: the same through a handle the caller holds a reference on, for a thread that
+    // may outlive the component (its events then reach nobody).
+    static void PostSyncEvent(CSyncHandle& handle, std::unique_ptr<SyncEvent> event);
     // On the GUI thread: one delivered event, which the queue deletes when the call returns
     // (a handler keeps what it needs by moving it out). Nothing by default.
     virtual void OnSyncEvent(SyncEvent& event);

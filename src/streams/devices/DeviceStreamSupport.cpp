@@ -160,10 +160,12 @@ CDeviceInputCode::~CDeviceInputCode()
 
 void CDeviceInputCode::Use(const std::string& name, const std::string& text)
 {
+    // Assembled, when the process has not yet, before the audio mutex is taken.
+    std::unique_ptr<CCompiledCode> code = CloneNamedCode(name, text);
     AudioEngineGuard lock;
     if (m_code)
         m_code->ForgetUsers();
-    m_code = CloneNamedCode(name, text);
+    m_code = std::move(code);
 }
 
 bool CDeviceInputCode::IsNewAllocation(int32_t passId)

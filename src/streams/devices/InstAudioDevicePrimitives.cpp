@@ -1,9 +1,13 @@
 #include "streams/devices/InstAudioDevicePrimitives.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/RequestLock.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
+#include "platform/Log.h"
 #include "platform/StringTable.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/AudioDeviceComponents.h"
@@ -12,25 +16,41 @@
 #include "streams/devices/OptionSelector.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
 
-struct SharedAudioNames
-{
-    std::vector<std::string> devices;
-    int32_t directSoundCount = 0;
-    // The engine state the device names were built for: an ASIO component, a DirectSound
-    // output component; unset before the first build.
-    int32_t key = -1;
-    std::vector<std::string> inputChannels;
-    std::vector<std::string> outputChannels;
-};
+constexpr int32_t kAsioKey = 1;
+constexpr int32_t kDirectSoundKey = 2;
 
-SharedAudioNames& Names()
+int32_t AudioDeviceKey(const CSynth& engine)
 {
-    static SharedAudioNames& names = *new SharedAudioNames;
+    const bool asio = engine.m_asioInput || engine.m_asioOutput;
+    return (asio ? kAsioKey : 0) | (engine.m_directSoundOutput ? kDirectSoundKey : 0);
+}
+
+DeviceNames ListAudioDevices(int32_t key)
+{
+    DeviceNames names;
+    names.key = key;
+    if (key & kDirectSoundKey)
+    {
+        std::vector<int32_t> indices;
+        ListDirectSoundOutputs(names.names, indices);
+        names.directSoundCount = int32_t(names.names.size());
+    }
+    if (key & kAsioKey)
+        FillAsioDriverNames(names.names);
     return names;
+}
+
+// Made with an empty list and never freed.
+CPublishedValue<CInst::StringArray>& NewPublishedList()
+{
+    auto* list = new CPublishedValue<CInst::StringArray>;
+    list->Set(std::make_shared<CInst::StringArray>());
+    return *list;
 }
 
 CInstOptionSelector* SelectorOf(IAsioInputComponent* component)
@@ -82,80 +102,138 @@ bool AddStereoNames(int32_t device, bool input, std::vector<std::string>& names)
 
 } // namespace
 
-void RefreshAudioDeviceNames(CSynth* engine)
+CDeviceNameList::CDeviceNameList(KeyOf keyOf, Lister lister) : m_keyOf(keyOf), m_lister(lister)
 {
-    if (engine == nullptr)
-        return;
-    SharedAudioNames& names = Names();
-    const bool asio = engine->m_asioInput || engine->m_asioOutput;
-    const bool directSound = engine->m_directSoundOutput != nullptr;
-    const int32_t key = (asio ? 1 : 0) | (directSound ? 2 : 0);
-    if (key == names.key)
-        return;
-    names.key = key;
-    names.directSoundCount = 0;
-    names.devices.clear();
-    if (directSound)
-    {
-        std::vector<int32_t> indices;
-        ListDirectSoundOutputs(names.devices, indices);
-        names.directSoundCount = int32_t(names.devices.size());
-    }
-    if (asio)
-    {
-        std::vector<std::string> drivers;
-        FillAsioDriverNames(drivers);
-        names.devices.insert(names.devices.end(), drivers.begin(), drivers.end());
-    }
+    Reset();
 }
 
-const std::vector<std::string>& GetAudioDeviceNames()
+DeviceNames& CDeviceNameList::Read()
 {
-    return Names().devices;
+    return *m_names.Read();
 }
 
-int32_t GetAudioDeviceDirectSoundCount()
+std::shared_ptr<DeviceNames> CDeviceNameList::Share()
 {
-    return Names().directSoundCount;
+    return m_names.Share();
+}
+
+std::shared_ptr<DeviceNames> CDeviceNameList::List(int32_t key) const
+{
+    const CSlowStep slow("device list");
+    return std::make_shared<DeviceNames>(m_lister(key));
+}
+
+void CDeviceNameList::Put(std::shared_ptr<DeviceNames> names)
+{
+    m_names.Set(std::move(names));
+}
+
+void CDeviceNameList::Reset()
+{
+    Put(std::make_shared<DeviceNames>());
+}
+
+CDeviceNamesUser::CDeviceNamesUser(CInst& component, CDeviceNameList& list, int handOverIndex,
+                                   std::function<void()> listed, Listing::DeliverIn in)
+    : m_component(component), m_list(list), m_handOverIndex(handOverIndex),
+      m_listed(std::move(listed)), m_listedOutsidePass(in == Listing::kGuiLock),
+      m_listing(
+          [&list](int32_t& key)
+          {
+              std::shared_ptr<DeviceNames> inPlace = list.Share();
+              return inPlace->key == key ? inPlace : list.List(key);
+          },
+          [this](std::shared_ptr<DeviceNames>& names)
+          {
+              m_list.Put(std::move(names));
+              m_listed();
+          },
+          in)
+{
+}
+
+bool CDeviceNamesUser::InPlace()
+{
+    CSynth* engine = m_component.GetSynth();
+    if (engine == nullptr || IsPaintingFor(engine))
+        return true;
+    int32_t key = 0;
+    {
+        CRequestLock lock(engine);
+        key = m_list.KeyOfEngine(*engine);
+    }
+    const bool atOnce = SlowWorkRunsAtOnce(engine) ||
+                        (!platform::IsAudioThread() && !GetAudioEngineMutex().IsHeldByThisThread());
+    if (key == m_list.Share()->key && (atOnce || !m_listedOutsidePass))
+        return true;
+    if (atOnce)
+    {
+        m_list.Put(m_list.List(key));
+        return true;
+    }
+    if (HoldsGuiThreadState())
+        m_listing.Request(key);
+    else if (!m_handedOver.exchange(true) && !m_handOver.HandOver(m_component, m_handOverIndex))
+        m_handedOver = false;
+    return false;
+}
+
+void CDeviceNamesUser::OnHandedOver()
+{
+    m_handedOver = false;
+    if (InPlace())
+        m_listed();
+}
+
+CDeviceNameList& GetAudioDeviceNameList()
+{
+    static CDeviceNameList& list = *new CDeviceNameList(&AudioDeviceKey, &ListAudioDevices);
+    return list;
 }
 
 void RebuildAudioChannelNames(CSynth* engine)
 {
-    SharedAudioNames& names = Names();
-    names.inputChannels.clear();
-    names.outputChannels.clear();
-    if (engine == nullptr)
-        return;
-    bool added = false;
-    if (engine->m_directSoundOutput)
-        added |= AddStereoNames(engine->m_directSoundOutput->GetSelectedDeviceIndex(), false,
-                                names.outputChannels);
-    if (engine->m_directSoundInput)
-        added |= AddStereoNames(engine->m_directSoundInput->GetSelectedDeviceIndex(), true,
-                                names.inputChannels);
-    if (added)
-        return;
-    if (HasSelection(SelectorOf(engine->m_asioOutput)))
-        for (int32_t channel = 0; channel < GetAsioOutputCount(); ++channel)
-            names.outputChannels.push_back(GetAsioOutputName(channel));
-    if (HasSelection(SelectorOf(engine->m_asioInput)))
-        for (int32_t channel = 0; channel < GetAsioInputCount(); ++channel)
-            names.inputChannels.push_back(GetAsioInputName(channel));
+    auto inputs = std::make_shared<CInst::StringArray>();
+    auto outputs = std::make_shared<CInst::StringArray>();
+    if (engine != nullptr)
+    {
+        bool added = false;
+        if (engine->m_directSoundOutput)
+            added |= AddStereoNames(engine->m_directSoundOutput->GetSelectedDeviceIndex(), false,
+                                    *outputs);
+        if (engine->m_directSoundInput)
+            added |=
+                AddStereoNames(engine->m_directSoundInput->GetSelectedDeviceIndex(), true, *inputs);
+        if (!added)
+        {
+            if (HasSelection(SelectorOf(engine->m_asioOutput)))
+                for (int32_t channel = 0; channel < GetAsioOutputCount(); ++channel)
+                    outputs->push_back(GetAsioOutputName(channel));
+            if (HasSelection(SelectorOf(engine->m_asioInput)))
+                for (int32_t channel = 0; channel < GetAsioInputCount(); ++channel)
+                    inputs->push_back(GetAsioInputName(channel));
+        }
+    }
+    GetAudioInputChannelNames().Set(std::move(inputs));
+    GetAudioOutputChannelNames().Set(std::move(outputs));
 }
 
-const std::vector<std::string>& GetAudioInputChannelNames()
+CPublishedValue<CInst::StringArray>& GetAudioInputChannelNames()
 {
-    return Names().inputChannels;
+    static CPublishedValue<CInst::StringArray>& names = NewPublishedList();
+    return names;
 }
 
-const std::vector<std::string>& GetAudioOutputChannelNames()
+CPublishedValue<CInst::StringArray>& GetAudioOutputChannelNames()
 {
-    return Names().outputChannels;
+    static CPublishedValue<CInst::StringArray>& names = NewPublishedList();
+    return names;
 }
 
 void ResetAudioDeviceNames()
 {
-    Names() = SharedAudioNames{};
+    GetAudioDeviceNameList().Reset();
+    RebuildAudioChannelNames(nullptr);
 }
 
 CInstAudioDeviceListener::CInstAudioDeviceListener(int16_t typeId, CInstCustom* parent,
@@ -227,38 +305,49 @@ void CInstASIOPanel::OnAudioChannelsChanged()
 // Device list -----------------------------------------------------------------------------------
 
 CInstAudioDevices::CInstAudioDevices(CInstCustom* parent, platform::PointF position)
-    : CInstWithTexts(kTypeId, parent, position)
+    : CInstWithTexts(kTypeId, parent, position),
+      m_names(*this, GetAudioDeviceNameList(), 0, [this] { TriggerOutputs(*this); })
 {
+    m_names.InPlace();
     RegisterForUpdateAfterLoad();
 }
 
 void CInstAudioDevices::UpdateOutputs()
 {
-    TriggerOutputs(*this);
+    if (m_names.InPlace())
+        TriggerOutputs(*this);
+}
+
+void CInstAudioDevices::L2R_TriggerId(int32_t, int index)
+{
+    if (index == m_names.HandOverIndex())
+        m_names.OnHandedOver();
 }
 
 int32_t CInstAudioDevices::R2L_GetInt(int32_t, int)
 {
-    RefreshAudioDeviceNames(GetSynth());
-    return int32_t(GetAudioDeviceNames().size());
+    m_names.InPlace();
+    return int32_t(GetAudioDeviceNameList().Share()->names.size());
 }
 
 CInst::StringArray* CInstAudioDevices::R2L_GetStringArray(int32_t, int index)
 {
-    // The shared vector is the output's value; readers do not change it.
-    return index == 1 ? const_cast<StringArray*>(&GetAudioDeviceNames()) : nullptr;
+    return index == 1 ? &GetAudioDeviceNameList().Read().names : nullptr;
 }
 
 void CInstAudioDevices::OnAudioDevicesChanged()
 {
-    RefreshAudioDeviceNames(GetSynth());
-    TriggerOutputs(*this);
+    if (m_names.InPlace())
+        TriggerOutputs(*this);
 }
 
 // Device selection ------------------------------------------------------------------------------
 
 CInstAudioSelect::CInstAudioSelect(CInstCustom* parent, platform::PointF position)
-    : CInstWithTexts(kTypeId, parent, position)
+    : CInstWithTexts(kTypeId, parent, position),
+      m_names(
+          *this, GetAudioDeviceNameList(), 1, [this] { SelectWaiting(); },
+          CDeviceNamesUser::Listing::kGuiLock)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -269,18 +358,52 @@ void CInstAudioSelect::UpdateOutputs()
         L2R_TriggerId(NewPassId(), 0);
 }
 
-void CInstAudioSelect::L2R_TriggerId(int32_t passId, int)
+void CInstAudioSelect::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index == m_names.HandOverIndex())
+    {
+        m_names.OnHandedOver();
+        return;
+    }
+    if (!GetSynth())
+        return;
+    CConnectorIn* input = GetInput(0);
+    const int32_t selected = input ? input->GetInt(passId) : -1;
+    if (m_names.InPlace())
+    {
+        Select(selected);
+        return;
+    }
+    // Under the audio mutex, which the pass holds.
+    if (m_waitingCount < kMostWaiting)
+        m_waiting[m_waitingCount++] = selected;
+    else
+        platform::LogF("audio device selection refused: %zu wait for the device list",
+                       kMostWaiting);
+}
+
+void CInstAudioSelect::SelectWaiting()
+{
+    std::array<int32_t, kMostWaiting> waiting{};
+    size_t count = 0;
+    {
+        AudioEngineGuard lock;
+        waiting = m_waiting;
+        count = std::exchange(m_waitingCount, 0);
+    }
+    for (size_t i = 0; i < count; ++i)
+        Select(waiting[i]);
+}
+
+void CInstAudioSelect::Select(int32_t index)
 {
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    CConnectorIn* input = GetInput(0);
-    const int32_t index = input ? input->GetInt(passId) : -1;
-    RefreshAudioDeviceNames(engine);
     CInstOptionSelector* asioIn = SelectorOf(engine->m_asioInput);
     CInstOptionSelector* asioOut = SelectorOf(engine->m_asioOutput);
     CInstOptionSelector* directSoundOut = SelectorOf(engine->m_directSoundOutput);
-    const int32_t directSoundCount = GetAudioDeviceDirectSoundCount();
+    const int32_t directSoundCount = GetAudioDeviceNameList().Share()->directSoundCount;
     if (index < 0)
     {
         for (CInstOptionSelector* selector : {asioIn, asioOut, directSoundOut})
@@ -310,7 +433,7 @@ int32_t CInstAudioSelect::R2L_GetInt(int32_t, int)
         asio = SelectorOf(engine->m_asioOutput);
     if (!HasSelection(asio))
         return -1;
-    return asio->GetSelectedIndex() + GetAudioDeviceDirectSoundCount();
+    return asio->GetSelectedIndex() + GetAudioDeviceNameList().Share()->directSoundCount;
 }
 
 void CInstAudioSelect::OnAudioChannelsChanged()
@@ -324,7 +447,8 @@ void CInstAudioSelect::OnAudioChannelsChanged()
 CInstAudioInOuts::CInstAudioInOuts(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
-    if (GetAudioInputChannelNames().empty() || GetAudioOutputChannelNames().empty())
+    if (GetAudioInputChannelNames().Share()->empty() ||
+        GetAudioOutputChannelNames().Share()->empty())
         RebuildAudioChannelNames(GetSynth());
     RegisterForUpdateAfterLoad();
 }
@@ -337,9 +461,9 @@ void CInstAudioInOuts::UpdateOutputs()
 CInst::StringArray* CInstAudioInOuts::R2L_GetStringArray(int32_t, int index)
 {
     if (index == 0)
-        return const_cast<StringArray*>(&GetAudioInputChannelNames());
+        return GetAudioInputChannelNames().Read();
     if (index == 1)
-        return const_cast<StringArray*>(&GetAudioOutputChannelNames());
+        return GetAudioOutputChannelNames().Read();
     return nullptr;
 }
 

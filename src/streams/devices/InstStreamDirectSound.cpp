@@ -56,45 +56,32 @@ float StreamBodyHeight(float selectorHeight, size_t connectors)
     return std::max(selectorHeight, 2.0f * float(connectors) + 3);
 }
 
-struct DirectSoundInNames
+int32_t DirectSoundInKey(const CSynth& engine)
 {
-    std::vector<std::string> names;
-    bool hadInputComponent = false;
-};
+    return engine.m_directSoundInput != nullptr ? 1 : 0;
+}
 
-DirectSoundInNames& InNames()
+DeviceNames ListDirectSoundInNames(int32_t key)
 {
-    static DirectSoundInNames& names = *new DirectSoundInNames;
+    DeviceNames names;
+    names.key = key;
+    std::vector<int32_t> indices;
+    if (key != 0)
+        ListDirectSoundInputs(names.names, indices);
     return names;
 }
 
 } // namespace
 
-void RefreshDirectSoundInNames(CSynth* engine)
+CDeviceNameList& GetDirectSoundInNameList()
 {
-    if (engine == nullptr)
-        return;
-    DirectSoundInNames& shared = InNames();
-    const bool present = engine->m_directSoundInput != nullptr;
-    if (present == shared.hadInputComponent)
-        return;
-    shared.hadInputComponent = present;
-    shared.names.clear();
-    if (present)
-    {
-        std::vector<int32_t> indices;
-        ListDirectSoundInputs(shared.names, indices);
-    }
-}
-
-const std::vector<std::string>& GetDirectSoundInNames()
-{
-    return InNames().names;
+    static CDeviceNameList& list = *new CDeviceNameList(&DirectSoundInKey, &ListDirectSoundInNames);
+    return list;
 }
 
 void ResetDirectSoundInNames()
 {
-    InNames() = DirectSoundInNames{};
+    GetDirectSoundInNameList().Reset();
 }
 
 // Input component -------------------------------------------------------------------------------
@@ -519,10 +506,10 @@ void CInstStreamDirectSoundOut::WriteFrame(int32_t frame, int32_t)
 // Device list components ------------------------------------------------------------------------
 
 CInstDirectSoundInDevices::CInstDirectSoundInDevices(CInstCustom* parent, platform::PointF position)
-    : CInstWithTexts(kTypeId, parent, position)
+    : CInstWithTexts(kTypeId, parent, position),
+      m_names(*this, GetDirectSoundInNameList(), 0, [this] { UpdateOutputs(); })
 {
-    if (GetDirectSoundInNames().empty())
-        RefreshDirectSoundInNames(GetSynth());
+    m_names.InPlace();
     RegisterForUpdateAfterLoad();
 }
 
@@ -533,22 +520,27 @@ void CInstDirectSoundInDevices::UpdateOutputs()
         output->L2R_TriggerId(passId);
 }
 
+void CInstDirectSoundInDevices::L2R_TriggerId(int32_t, int index)
+{
+    if (index == m_names.HandOverIndex())
+        m_names.OnHandedOver();
+}
+
 int32_t CInstDirectSoundInDevices::R2L_GetInt(int32_t, int)
 {
-    RefreshDirectSoundInNames(GetSynth());
-    return int32_t(GetDirectSoundInNames().size());
+    m_names.InPlace();
+    return int32_t(GetDirectSoundInNameList().Share()->names.size());
 }
 
 CInst::StringArray* CInstDirectSoundInDevices::R2L_GetStringArray(int32_t, int index)
 {
-    // The shared vector is handed out as the output's value; readers do not change it.
-    return index == 1 ? const_cast<StringArray*>(&GetDirectSoundInNames()) : nullptr;
+    return index == 1 ? &GetDirectSoundInNameList().Read().names : nullptr;
 }
 
 void CInstDirectSoundInDevices::OnAudioDevicesChanged()
 {
-    RefreshDirectSoundInNames(GetSynth());
-    UpdateOutputs();
+    if (m_names.InPlace())
+        UpdateOutputs();
 }
 
 CInstDirectSoundInSelect::CInstDirectSoundInSelect(CInstCustom* parent, platform::PointF position)
@@ -570,7 +562,6 @@ void CInstDirectSoundInSelect::L2R_TriggerId(int32_t passId, int)
         return;
     CConnectorIn* input = GetInput(0);
     const int32_t index = input ? input->GetInt(passId) : -1;
-    RefreshDirectSoundInNames(engine);
     if (IDirectSoundInputComponent* component = engine->m_directSoundInput)
     {
         CInstOptionSelector* selector = component->GetSelector();

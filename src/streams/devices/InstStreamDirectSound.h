@@ -149,9 +149,14 @@ public:
     CInstDirectSoundInDevices(CInstCustom* parent, platform::PointF position);
 
     void UpdateOutputs() override;
+    // Only the hand-over of a listing's ask reaches it.
+    void L2R_TriggerId(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
     void OnAudioDevicesChanged() override;
+
+private:
+    CDeviceNamesUser m_names;
 };
 
 // Selects a capture device by index on the engine's DirectSound input component: input 0 the
@@ -169,9 +174,8 @@ public:
     void OnAudioChannelsChanged() override;
 };
 
-// The shared capture-device names of the list components: rebuilt when the engine gains or
-// loses its DirectSound input component.
-void RefreshDirectSoundInNames(CSynth* engine);
-const std::vector<std::string>& GetDirectSoundInNames();
+// The shared capture-device names of the list components: listed again when the engine gains
+// or loses its DirectSound input component.
+CDeviceNameList& GetDirectSoundInNameList();
 // Forgets the shared names; for tests.
 void ResetDirectSoundInNames();

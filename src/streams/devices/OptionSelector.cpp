@@ -39,6 +39,8 @@ constexpr int32_t kFontRegular = 19;
 constexpr int32_t kFontSelected = 20;
 constexpr int32_t kFontEmptyText = 21;
 const char* const kEllipsis = "...";
+// Room for every line of a measured text.
+constexpr float kMeasureHeight = 1000000.0f;
 
 uint32_t SettingColour(int32_t id)
 {
@@ -51,17 +53,37 @@ std::string FitOptionText(platform::Graphics& graphics, const std::string& text,
                           const platform::Font* font, float width, float zoom)
 {
     const float limit = width - kBorderWidth * zoom;
-    if (MeasureTextRect(graphics, text, font, width).Width < limit)
-        return text;
-    size_t length = 0;
-    while (length < text.size())
+    // Whether the prefix and the tail reach the limit or take more than the row's one line.
+    const auto reaches = [&](size_t length, const char* tail)
     {
-        ++length;
-        if (MeasureTextRect(graphics, text.substr(0, length) + kEllipsis, font, width).Width >=
-            limit)
-            break;
+        platform::RectF bounds;
+        int lines = 0;
+        if (font == nullptr ||
+            graphics.MeasureString(text.substr(0, length) + tail, font,
+                                   platform::RectF{0, 0, width, kMeasureHeight}, nullptr, &bounds,
+                                   nullptr, &lines) != platform::Ok)
+            return false;
+        return bounds.Width >= limit || lines > 1;
+    };
+    // Prefixes twice as long each time, so that a long text is measured only about as far as
+    // the row shows it: the first that reaches the limit bounds the cut.
+    size_t measured = std::min<size_t>(text.size(), 64);
+    while (measured < text.size() && !reaches(measured, ""))
+        measured = std::min(text.size(), measured * 2);
+    if (measured == text.size() && !reaches(measured, ""))
+        return text;
+    // The first prefix that reaches the limit with "...", found by halving.
+    size_t low = 1;
+    size_t high = std::max<size_t>(measured, 1);
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (reaches(middle, kEllipsis))
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return text.substr(0, length == 0 ? 0 : length - 1) + kEllipsis;
+    return text.substr(0, text.empty() ? 0 : low - 1) + kEllipsis;
 }
 
 CInstOptionSelector::CInstOptionSelector(int16_t typeId, CInstCustom* parent,

@@ -19,9 +19,10 @@ namespace platform
 class Font;
 }
 
-// The text when it is narrower than the width (pixels) less 1/4 grid unit; otherwise the
-// prefix one character shorter than the first prefix that, followed by "...", reaches that
-// limit, followed by "...".
+// The text when it is narrower than the width (pixels) less 1/4 grid unit on one line;
+// otherwise the prefix one character shorter than the first prefix that, followed by "...",
+// reaches that limit or a second line, followed by "...". A long text is measured about as far
+// as the width shows it.
 std::string FitOptionText(platform::Graphics& graphics, const std::string& text,
                           const platform::Font* font, float width, float zoom);
 

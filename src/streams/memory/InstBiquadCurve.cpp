@@ -41,7 +41,7 @@ CInst::FloatArray* CInstBiquadCurve<Phase, TypeId>::R2L_GetFloatArray(int32_t pa
 {
     CSynth* engine = GetSynth();
     if (IsPaintingFor(engine))
-        return &PaintCopy(m_paintValues,
+        return &PaintCopy(engine, m_paintValues,
                           [this](FloatArray& kept)
                           {
                               if (m_paintVersion == m_version)

@@ -97,6 +97,42 @@ int32_t CInstMemToMipmap::LevelCount(int32_t n, float levelsPerOctave)
     return levels >= kMipmapLevelLimit ? -1 : int32_t(levels);
 }
 
+CInstMemToMipmap::TableWaves::TableWaves(CMemBlock* block, bool locks)
+    : m_block(block), m_locks(locks)
+{
+    OptionalAudioEngineGuard lock(m_locks);
+    m_block->RegisterDependant(this);
+}
+
+CInstMemToMipmap::TableWaves::~TableWaves()
+{
+    OptionalAudioEngineGuard lock(m_locks);
+    if (!m_gone)
+        m_block->UnregisterDependant(this);
+}
+
+void CInstMemToMipmap::TableWaves::OnMemBlockDeleted(CMemBlock* block)
+{
+    OptionalAudioEngineGuard lock(m_locks);
+    if (block == m_block)
+        m_gone = true;
+}
+
+bool CInstMemToMipmap::TableWaves::CopyTo(float* out, size_t count)
+{
+    for (size_t done = 0; done < count;)
+    {
+        OptionalAudioEngineGuard lock(m_locks);
+        if (m_gone)
+            return false;
+        const size_t piece = std::min<size_t>(count - done, kSamplesInPass);
+        std::memcpy(out + done, static_cast<const float*>(m_block->GetData()) + done,
+                    piece * sizeof(float));
+        done += piece;
+    }
+    return true;
+}
+
 uint64_t CInstMemToMipmap::Table::Made() const
 {
     return uint64_t(std::max(levels, 0)) * waves * uint64_t(std::max(n, 0));
@@ -140,14 +176,15 @@ bool CInstMemToMipmap::Build(int32_t passId)
     if (source != nullptr)
         table = ReadInputs(passId, source->GetSize());
     if (table.Made() > 0)
-    {
-        const auto* samples = static_cast<const float*>(source->GetData());
-        table.samples.assign(samples, samples + table.waves * size_t(table.n));
-    }
+        table.source = std::make_unique<TableWaves>(source, GetSynth() != nullptr);
     const bool outside = table.Made() > kSamplesInPass && !SlowWorkRunsAtOnce(GetSynth());
     std::unique_ptr<Levels> levels;
     if (outside)
+    {
+        // A request it replaces lets its table go under the audio mutex, which comes first.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_levelWork.Request(std::move(table));
+    }
     else
     {
         // Levels asked for before these are not put in place after them.
@@ -187,13 +224,19 @@ std::unique_ptr<CInstMemToMipmap::Levels> CInstMemToMipmap::MakeLevels(Table& ta
         made->buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
     if (made->buffer == nullptr)
         return made;
+    // The table goes into the last level, which the others copy before it is filtered itself.
+    float* const kept = made->buffer.get() + size_t(levels - 1) * levelFloats;
+    const bool copied = table.source != nullptr && table.source->CopyTo(kept, levelFloats);
+    table.source.reset();
+    if (!copied)
+        return std::make_unique<Levels>();
     auto m = size_t(std::pow(2.0, std::ceil(std::log10(double(n)) / std::log10(2.0))));
     std::vector<double> real(table.spectrum ? m : 0), imaginary(table.spectrum ? m : 0);
-    const float* source = table.samples.data();
     for (int32_t k = 0; k < levels; ++k)
     {
         float* level = made->buffer.get() + size_t(k) * levelFloats;
-        std::memcpy(level, source, levelFloats * sizeof(float));
+        if (level != kept)
+            std::memcpy(level, kept, levelFloats * sizeof(float));
         if (!table.spectrum)
         {
             float f = float(std::pow(2.0, double(float(k) * step)));

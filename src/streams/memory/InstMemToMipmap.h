@@ -9,10 +9,11 @@
 // (always 0).
 //
 // A build of up to kSamplesInPass samples (levels x waves x samples) runs in the pass that asks
-// for it. A larger one copies the table's waves in the pass and makes the levels outside every
-// pass, on the GUI thread after it holding no lock; they go in place in a later pass, which
-// triggers the output with a fresh pass id (a trigger of the audio thread for such a build is
-// handed to the GUI thread first). Until then the views made before stay.
+// for it. A larger one makes the levels outside every pass, on the GUI thread after it holding
+// no lock: it copies the table's waves into its buffer a piece at a time, each piece under the
+// audio mutex while the table lives, then filters; the levels go in place in a later pass,
+// which triggers the output with a fresh pass id (a trigger of the audio thread for such a
+// build is handed to the GUI thread first). Until then the views made before stay.
 
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
@@ -48,7 +49,28 @@ public:
     static constexpr uint64_t kSamplesInPass = uint64_t(1) << 16;
 
 private:
-    // What a build makes the levels of: the inputs, and the table's whole waves.
+    // The table's block for a build, as its dependant while the build copies it: the copy
+    // takes a piece at a time under the audio mutex, and ends when the block goes.
+    class TableWaves final : public IMemDependent
+    {
+    public:
+        // Registers with the block, under the audio mutex when locks is set.
+        TableWaves(CMemBlock* block, bool locks);
+        ~TableWaves() override;
+        TableWaves(const TableWaves&) = delete;
+        TableWaves& operator=(const TableWaves&) = delete;
+        void OnMemBlockDeleted(CMemBlock* block) override;
+        // The first count floats of the block into out; false when the block went meanwhile.
+        bool CopyTo(float* out, size_t count);
+
+    private:
+        CMemBlock* m_block;
+        bool m_locks;
+        // Set under the audio mutex when the block goes.
+        bool m_gone = false;
+    };
+
+    // What a build makes the levels of: the inputs, and the table to copy the whole waves of.
     struct Table
     {
         int32_t n = 0;
@@ -58,7 +80,7 @@ private:
         float levelsPerOctave = 0;
         int32_t levels = 0;
         size_t waves = 0;
-        std::vector<float> samples;
+        std::unique_ptr<TableWaves> source;
         // Levels x waves x samples.
         uint64_t Made() const;
     };

@@ -185,7 +185,7 @@ template <class Side> void CInstMidiDeviceSelect<Side>::UpdateOutputs()
 
 template <class Side> int32_t CInstMidiDeviceSelect<Side>::R2L_GetInt(int32_t, int)
 {
-    return m_selectedIndex;
+    return m_paintedIndex.Read(GetSynth(), [this] { return m_selectedIndex; });
 }
 
 template <class Side> void CInstMidiDeviceSelect<Side>::L2R_TriggerId(int32_t passId, int)

@@ -88,11 +88,13 @@ public:
     // Gives the index up when this component holds it.
     void Deselect(int32_t index);
 
+    // Changed under the audio mutex.
     int32_t m_selectedIndex = -1;
 
 private:
     int m_indexInput;
     int m_indexOutput;
+    CPaintKept<int32_t> m_paintedIndex;
 };
 
 class CInstMidiInSelect : public CInstWithTexts<CInstMidiDeviceSelect<MidiInputSide>, 23438, 23437>

@@ -43,11 +43,14 @@ CInstStreamMonoToPoly::CInstStreamMonoToPoly(int16_t typeCode, CInstCustom* pare
 {
     if (GetSynth() != nullptr)
     {
+        // Assembled, when the process has not yet, before the audio mutex is taken.
+        std::unique_ptr<CCompiledCode> mono = CloneNamedCode(kMonoHalfCode.key, kMonoHalfCode.text);
+        std::unique_ptr<CCompiledCode> poly = CloneNamedCode(kPolyHalfCode.key, kPolyHalfCode.text);
         AudioEngineGuard lock;
         const auto cell = uint64_t(reinterpret_cast<uintptr_t>(m_value.data()));
-        m_monoCode = CloneNamedCode(kMonoHalfCode.key, kMonoHalfCode.text);
+        m_monoCode = std::move(mono);
         m_monoCode->BindSymbol("p_value", cell);
-        m_polyCode = CloneNamedCode(kPolyHalfCode.key, kPolyHalfCode.text);
+        m_polyCode = std::move(poly);
         m_polyCode->BindSymbol("p_value", cell);
     }
     IStreamEndPoint::Register();

@@ -5,6 +5,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -126,7 +127,27 @@ CInst::FloatArray* CInstStreamToFloatArray::R2L_GetFloatArray(int32_t, int index
 {
     if (index < 0 || index >= m_channelCount)
         return nullptr;
-    return m_answers[size_t(index)].Answer(GetSynth(), m_arrays[size_t(index)]);
+    CSynth* engine = GetSynth();
+    FloatArray& array = m_arrays[size_t(index)];
+    // The audio thread, which holds the audio mutex through its block, is answered the array
+    // itself, brought to its length in place; any other thread a copy of its own.
+    if (platform::IsAudioThread())
+    {
+        CRequestLock lock(engine);
+        FitArray(array, array);
+        return m_answers[size_t(index)].Answer(engine, array);
+    }
+    return m_answers[size_t(index)].Copy(engine,
+                                         [&](FloatArray& answer) { FitArray(array, answer); });
+}
+
+void CInstStreamToFloatArray::FitArray(const FloatArray& array, FloatArray& fitted) const
+{
+    const size_t kept = std::min(array.size(), size_t(m_keptSamples));
+    if (&fitted != &array)
+        fitted.assign(array.begin(), array.begin() + ptrdiff_t(kept));
+    fitted.resize(kept);
+    fitted.resize(size_t(m_sampleCount));
 }
 
 void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)
@@ -134,14 +155,12 @@ void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)
     CConnectorIn* input = GetInput(m_channelCount);
     const int32_t count =
         std::clamp<int32_t>(input != nullptr ? input->GetInt(passId) : 0, 1, kMaxSamples);
-    // The arrays at the new size are made aside, their first samples kept.
-    std::vector<FloatArray> arrays = m_arrays;
-    for (FloatArray& array : arrays)
-        array.resize(size_t(count));
+    // The arrays take the new length when they are read, so that a change is quick whatever
+    // the length, however many events of a block change it.
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    SwapArrays(arrays);
     m_position = 0;
     m_sampleCount = count;
+    m_keptSamples = std::min(m_keptSamples, count);
 }
 
 void CInstStreamToFloatArray::SwapArrays(std::vector<FloatArray>& arrays)
@@ -174,6 +193,7 @@ void CInstStreamToFloatArray::Grab(int32_t passId)
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         SwapArrays(arrays);
+        m_keptSamples = count;
     }
     for (int32_t channel = 0; channel < m_channelCount; ++channel)
         if (CConnectorOut* output = GetOutput(channel))

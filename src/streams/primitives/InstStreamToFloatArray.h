@@ -36,6 +36,9 @@ private:
     void Grab(int32_t passId);
     // Channel by channel: the list itself, which requests index without the audio mutex, stays.
     void SwapArrays(std::vector<FloatArray>& arrays);
+    // The array at the output's length: its first kept samples, zeros after them. Under the
+    // audio mutex.
+    void FitArray(const FloatArray& array, FloatArray& fitted) const;
 
     int32_t m_channelCount;
     // Channel i's ring is the N floats from i x N on; written by the code on the audio thread.
@@ -44,8 +47,12 @@ private:
     // The write position and N: changed and read under the audio mutex, like the code runs.
     int32_t m_position = 0;
     int32_t m_sampleCount = kInitialSamples;
-    // One per channel, each replaced by the triggers under the audio mutex; each requesting
-    // thread but the audio thread is answered a copy of its own.
+    // How many first samples of the arrays the count changes since the last grab kept (each
+    // change keeps the samples that fit); the arrays take the outputs' length N when read.
+    int32_t m_keptSamples = kInitialSamples;
+    // One per channel, each replaced by the grabs under the audio mutex and brought to N in
+    // place by the audio thread's requests; each requesting thread but the audio thread is
+    // answered a copy of its own at N.
     std::vector<FloatArray> m_arrays;
     std::unique_ptr<CThreadAnswers<FloatArray>[]> m_answers;
 };

@@ -13,12 +13,14 @@
 #include "editor/support/undo/SchematicGuiActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
 #include "platform/Log.h"
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/OffscreenResponder.h"
@@ -26,6 +28,7 @@
 #include "primitives/gui/EditStateData.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/MouseTarget.h"
+#include "support/SlowStepProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +52,6 @@ public:
     void RebuildBackBuffer() override
     {
         ++rebuilds;
-        if (GetAudioEngineMutex().IsHeldByThisThread())
-            ++rebuildsInPass;
         if (duringRebuild)
             duringRebuild();
         CSchematicWnd::RebuildBackBuffer();
@@ -58,8 +59,6 @@ public:
     void RedrawAll(bool itemFlag) override
     {
         ++wholeRepaints;
-        if (GetAudioEngineMutex().IsHeldByThisThread())
-            ++wholeRepaintsInPass;
         CSchematicWnd::RedrawAll(itemFlag);
     }
     void RedrawArea(const platform::RectF& rect, uint32_t flags) override
@@ -71,10 +70,7 @@ public:
     bool IsLeftDown() const { return m_leftDown; }
 
     int rebuilds = 0;
-    // Rebuilds while the audio mutex was held (in a pass).
-    int rebuildsInPass = 0;
     int wholeRepaints = 0;
-    int wholeRepaintsInPass = 0;
     std::vector<platform::RectF> areas;
     // Runs inside each rebuild, before the render.
     std::function<void()> duringRebuild;
@@ -209,12 +205,23 @@ protected:
         return {point.x - 4, point.y};
     }
     CToolTip& Tip() { return *window.GetToolTip(); }
+    // Whole renders of the view, since the probe was last cleared, that ran inside a hold of
+    // the audio mutex.
+    int RendersInHold() const
+    {
+        int held = 0;
+        for (const SlowStepSeen& seen : probe.Steps("schematic view"))
+            held += seen.heldByItsThread ? 1 : 0;
+        return held;
+    }
 
     platform::ManualClock m_clock{1000};
     platform::ManualGuiThreadScope m_scope;
     CUndoList list{[] { return true; }};
     HandlerToolbox toolbox;
     HandlerWindow window;
+    // Sees each whole render of the view.
+    ScopedSlowStepProbe probe;
 };
 
 bool CoversRect(const platform::RectF& outer, const platform::RectF& inner)
@@ -621,7 +628,7 @@ TEST_F(SchematicWndTipTest, TheTipIsMadeWithTheWindowAndItsShowingRebuildsTheBuf
 {
     EXPECT_TRUE(Tip().Exists());
     window.rebuilds = 0;
-    window.rebuildsInPass = 0;
+    probe.Clear();
     EXPECT_EQ(WindowSystem::Get().SendNotify(window.GetHandle(), CToolTip::kNotifyShowing,
                                              std::make_unique<CToolTipNotify>(0, 0, 0)),
               1);
@@ -631,7 +638,7 @@ TEST_F(SchematicWndTipTest, TheTipIsMadeWithTheWindowAndItsShowingRebuildsTheBuf
     {
     }
     EXPECT_EQ(window.rebuilds, 1);
-    EXPECT_EQ(window.rebuildsInPass, 0);
+    EXPECT_EQ(RendersInHold(), 0);
 }
 
 // A finished in-place edit (a front panel's value edit) and a finished code edit render the
@@ -646,7 +653,7 @@ TEST_F(SchematicWndTipTest, AFinishedEditRendersTheViewAtThePaint)
         {
         }
         window.rebuilds = 0;
-        window.rebuildsInPass = 0;
+        probe.Clear();
         window.wholeRepaints = 0;
         auto record = std::make_unique<CEditFinishedNotify>();
         record->component = box;
@@ -660,7 +667,7 @@ TEST_F(SchematicWndTipTest, AFinishedEditRendersTheViewAtThePaint)
         {
         }
         EXPECT_EQ(window.rebuilds, 1) << id;
-        EXPECT_EQ(window.rebuildsInPass, 0) << id;
+        EXPECT_EQ(RendersInHold(), 0) << id;
     }
 }
 
@@ -703,9 +710,8 @@ TEST_F(SchematicWndTipTest, AFinishedEditsReplayedPressRendersTheViewOnceWithThe
         }
         Move(c.press);
         window.rebuilds = 0;
-        window.rebuildsInPass = 0;
+        probe.Clear();
         window.wholeRepaints = 0;
-        window.wholeRepaintsInPass = 0;
         auto record = std::make_unique<CEditFinishedNotify>();
         record->component = box;
         record->rePress = 1;
@@ -720,7 +726,7 @@ TEST_F(SchematicWndTipTest, AFinishedEditsReplayedPressRendersTheViewOnceWithThe
         EXPECT_EQ(window.rebuilds + window.wholeRepaints,
                   c.rendersInNotification + c.rendersAtPaint)
             << c.name;
-        EXPECT_EQ(window.rebuildsInPass + window.wholeRepaintsInPass, 0) << c.name;
+        EXPECT_EQ(RendersInHold(), 0) << c.name;
         Release(c.press);
     }
 }
@@ -945,11 +951,11 @@ TEST_P(SchematicWndPropertiesBoxTest, APressOnThePropertiesBoxTogglesOrPinsEvery
     window.rebuilds = 0;
     const WindowPoint point{int32_t(button.X + button.Width / 2),
                             int32_t(button.Y + button.Height / 2)};
-    window.rebuildsInPass = 0;
+    probe.Clear();
     Press(point);
     EXPECT_GE(window.rebuilds, 1);
     // The press is a pass: the whole view is rendered with the audio mutex free.
-    EXPECT_EQ(window.rebuildsInPass, 0);
+    EXPECT_EQ(RendersInHold(), 0);
     EXPECT_EQ(window.m_mouseMode, kModeIdle);
     Release(point);
     Hold(platform::kVkControl, false);
@@ -1056,7 +1062,7 @@ TEST_P(SchematicWndStaleHoverTest, AHoverRebuildsBuffersLeftStaleOutsideTheHoldB
         window.RedrawItem(to);
     ASSERT_EQ(window.m_fullRepaint, c.stale);
     window.rebuilds = 0;
-    window.rebuildsInPass = 0;
+    probe.Clear();
     const WindowPoint a = At(from, 0), b = At(to, 0);
     Move(c.overLink ? WindowPoint{(a.x + b.x) / 2, (a.y + b.y) / 2} : OnOutput(from, 0));
     EXPECT_EQ(c.overLink ? !window.GetHoveredLink().IsNull()
@@ -1064,7 +1070,7 @@ TEST_P(SchematicWndStaleHoverTest, AHoverRebuildsBuffersLeftStaleOutsideTheHoldB
               true);
     EXPECT_EQ(window.rebuilds, c.rebuilds);
     // The move is a pass: the whole view is rendered with the audio mutex free.
-    EXPECT_EQ(window.rebuildsInPass, 0);
+    EXPECT_EQ(RendersInHold(), 0);
     EXPECT_FALSE(window.m_fullRepaint);
 }
 
@@ -1145,11 +1151,191 @@ TEST_F(SchematicWndQuickActionTest, LeavingTheStripRendersTheViewWithTheAudioMut
     Move({int32_t(middle.X), int32_t(middle.Y)});
     ASSERT_EQ(window.m_quickActionIndex, 0);
     window.rebuilds = 0;
-    window.rebuildsInPass = 0;
+    probe.Clear();
     Move({390, 290});
     EXPECT_EQ(window.m_quickActionIndex, -1);
     EXPECT_EQ(window.rebuilds, 1);
-    EXPECT_EQ(window.rebuildsInPass, 0);
+    EXPECT_EQ(RendersInHold(), 0);
 }
 
 } // namespace
+
+// Whole renders of the view
+// ---------------------------------------------------------------------------------------------
+
+// The window with a box at (20, 12) (client (152, 96) to (200, 128)), its paths driven as a
+// user drives them.
+class SchematicWndWholeRenderTest;
+struct HandlerRenderCase
+{
+    const char* name;
+    void (*run)(SchematicWndWholeRenderTest& test);
+};
+
+class SchematicWndWholeRenderTest : public SchematicWndHandlersTest,
+                                    public ::testing::WithParamInterface<HandlerRenderCase>
+{
+public:
+    using SchematicWndHandlersTest::Click;
+    using SchematicWndHandlersTest::Hold;
+    using SchematicWndHandlersTest::Move;
+    using SchematicWndHandlersTest::Press;
+    using SchematicWndHandlersTest::Release;
+    using SchematicWndHandlersTest::s;
+    using SchematicWndHandlersTest::window;
+
+    void Key(uint32_t key)
+    {
+        WindowSystem::Get().InjectKey(key, true);
+        WindowSystem::Get().InjectKey(key, false);
+    }
+    void Wheel(int32_t notches)
+    {
+        WindowSystem::Get().InjectMouseWheel(notches * platform::kWheelDelta,
+                                             window.ClientToScreen({200, 150}));
+    }
+    void SelectBox() { window.GetCanvas().SelectItems({H(box)}, false); }
+
+    BoxInst* box = s.Box(0, 1, 20, 12);
+    static constexpr WindowPoint kOnBox{176, 112};
+};
+
+// Every path that renders the whole view in a pass (a key, a press, a move, a wheel turn, a
+// notification) renders it with the audio mutex given up, the GUI lock kept, and the pass holds
+// the mutex again after it; a request for the whole view made in a pass waits for the flush.
+TEST_P(SchematicWndWholeRenderTest, EveryWholeRenderRunsWithTheAudioMutexGivenUp)
+{
+    window.SetFocus();
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    probe.Clear();
+    GetParam().run(*this);
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    EXPECT_GE(probe.Steps("schematic view").size(), 1u);
+    EXPECT_EQ(RendersInHold(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SchematicWndWholeRenderTest,
+    ::testing::Values(
+        HandlerRenderCase{"TabBeginsTheNextEdit",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.box->allEdit = true;
+                              t.Key(platform::kVkTab);
+                              EXPECT_EQ(t.box->propertyEdits, 1);
+                          }},
+        HandlerRenderCase{"TheInPlaceEditMovesToTheNextEdit",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.box->allEdit = true;
+                              t.SelectBox();
+                              auto record = std::make_unique<CEditFinishedNotify>();
+                              record->component = t.box;
+                              record->moveNext = 1;
+                              EXPECT_EQ(WindowSystem::Get().SendNotify(
+                                            t.window.GetHandle(), CEditFinishedNotify::kInPlaceEdit,
+                                            std::move(record)),
+                                        1);
+                              // The only edit: it stays selected, its edit not begun again.
+                              EXPECT_EQ(t.box->propertyEdits, 0);
+                          }},
+        HandlerRenderCase{"EscapeClearsTheSelection",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.SelectBox();
+                              t.Key(platform::kVkEscape);
+                              EXPECT_TRUE(t.window.GetCanvas().GetSelection().empty());
+                          }},
+        HandlerRenderCase{"DeleteTakesTheSelectionOut",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.SelectBox();
+                              t.Key(platform::kVkDelete);
+                              EXPECT_FALSE(t.window.GetCanvas().ShowsComponent(H(t.box)));
+                          }},
+        HandlerRenderCase{"TheWheelScrolls", [](SchematicWndWholeRenderTest& t) { t.Wheel(-1); }},
+        HandlerRenderCase{"ControlAndTheWheelZoom",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.Hold(platform::kVkControl);
+                              t.Wheel(-1);
+                              t.Hold(platform::kVkControl, false);
+                          }},
+        HandlerRenderCase{"TheMiddleButtonResetsTheView",
+                          [](SchematicWndWholeRenderTest& t) {
+                              t.Click(platform::MouseButton::Middle, {200, 150});
+                          }},
+        HandlerRenderCase{"AControlPressTogglesTheSelection",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.Hold(platform::kVkControl);
+                              t.Press(t.kOnBox);
+                              t.Release(t.kOnBox);
+                              t.Hold(platform::kVkControl, false);
+                          }},
+        HandlerRenderCase{"AMoveEndsAtTheRelease",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.Press(t.kOnBox);
+                              t.Move({260, 200});
+                              t.Release({260, 200});
+                              EXPECT_EQ(t.window.m_mouseMode, kModeIdle);
+                          }},
+        HandlerRenderCase{"AnAltPressPansTheView",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.Hold(platform::kVkLMenu);
+                              t.Press({300, 250});
+                              t.Move({280, 230});
+                              t.Release({280, 230});
+                              t.Hold(platform::kVkLMenu, false);
+                          }},
+        HandlerRenderCase{"AnAltPressAtALowZoomPansAPictureOfTheSchematic",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.window.GetCanvas().SetView({0, 0}, 4);
+                              t.Hold(platform::kVkLMenu);
+                              t.Press({300, 250});
+                              EXPECT_TRUE(t.window.HasPanPicture());
+                              t.Move({280, 230});
+                              t.Release({280, 230});
+                              t.Hold(platform::kVkLMenu, false);
+                          }},
+        HandlerRenderCase{"ARightPressOpensTheComponentsMenu", [](SchematicWndWholeRenderTest& t)
+                          { t.Click(platform::MouseButton::Right, t.kOnBox); }},
+        HandlerRenderCase{"ShiftCCopiesASnapshotOfTheSelection",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              t.SelectBox();
+                              t.Hold(platform::kVkShift);
+                              t.Key('C');
+                              t.Hold(platform::kVkShift, false);
+                          }},
+        HandlerRenderCase{"APaintOrAPartialRedrawInAPassRightAfterAResize",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              // The resize lets both buffers go: a paint in a pass (what a
+                              // hidden tip covered) or a part redrawn there would render the
+                              // whole view; the flush after the pass does.
+                              t.window.Move({0, 0, 420, 320}, true);
+                              {
+                                  platform::GuiPassScope pass;
+                                  WindowSystem::Get().PaintPending();
+                                  t.window.RedrawArea({150, 90, 60, 40}, 0);
+                              }
+                              t.s.synth.FlushRedrawRequests();
+                          }},
+        HandlerRenderCase{"AWholeRedrawAskedInAPass",
+                          [](SchematicWndWholeRenderTest& t)
+                          {
+                              {
+                                  platform::GuiPassScope pass;
+                                  t.s.synth.RequestRedraw(nullptr, nullptr, false);
+                              }
+                              t.s.synth.FlushRedrawRequests();
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -369,6 +369,9 @@ TEST_F(RightButtonTest, LinkCommandsThatChangeTheLinkRefreshTheSidePanels)
         OffscreenResponder::Get().QueueMenuChoice(c.command);
         RightClick(c.point);
         ASSERT_EQ(Menus().size(), 1u);
+        // The command's pass asks; the flush after it draws the panels.
+        EXPECT_EQ(panel.paints, 0);
+        s.synth.FlushRedrawRequests();
         EXPECT_EQ(panel.paints > 0, c.refreshes);
     }
     EXPECT_FALSE(CLinkHandle(link).HasPoints());

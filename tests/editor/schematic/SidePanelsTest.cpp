@@ -10,6 +10,7 @@
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowSystem.h"
@@ -275,6 +276,41 @@ TEST_F(SidePanelsTest, TheCanvasRefreshReachesShownPanelsAndDropsThumbnails)
     panel.reset();
     EXPECT_EQ(canvas.GetBookmarkPanel(), nullptr);
     canvas.RefreshSidePanels(0, true);
+}
+
+// A module change in a pass (the GUI lock and the audio mutex held) paints no panel: the
+// navigator's update and the bookmark strip's animated scroll to the module's entry wait for the
+// flush after the pass, which scrolls the strip in its halving steps; outside a hold they paint at
+// once.
+TEST_F(SidePanelsTest, AModuleChangeInAHoldScrollsAndPaintsThePanelsAtTheFlush)
+{
+    CountingPanel& p = OpenPanel(4);
+    CountingPanel navigator(clock);
+    ASSERT_TRUE(navigator.Create("Navigator", platform::kWsVisible, {0, 0, 200, 60}, 0));
+    canvas.AttachNavigatorPanel(&navigator);
+    p.paints = 0;
+    navigator.paints = 0;
+    {
+        platform::GuiPassScope pass;
+        ASSERT_TRUE(canvas.OpenModule(H(List().GetItem(2)->GetModule()), false));
+        EXPECT_EQ(p.paints, 0);
+        EXPECT_EQ(navigator.paints, 0);
+        EXPECT_FLOAT_EQ(List().GetScroll(), 0);
+    }
+    canvas.FlushSidePanels();
+    // 40 out, animated: 20, 10, 5, 2.5, 1.25, 0.625 and the last 0.625, each painted.
+    EXPECT_EQ(p.paints, 7);
+    const platform::RectF entry = List().GetItem(2)->GetRect();
+    EXPECT_FLOAT_EQ(entry.X + entry.Width, 200);
+    EXPECT_GE(navigator.paints, 1);
+    const int navigatorPaints = navigator.paints;
+    canvas.FlushSidePanels();
+    EXPECT_EQ(p.paints, 7);
+    EXPECT_EQ(navigator.paints, navigatorPaints);
+    ASSERT_TRUE(canvas.OpenModule(H(List().GetItem(0)->GetModule()), false));
+    EXPECT_GT(p.paints, 7);
+    EXPECT_GT(navigator.paints, navigatorPaints);
+    canvas.AttachNavigatorPanel(nullptr);
 }
 
 TEST_F(SidePanelsTest, APanelRelaysTheMouseToItsTipSoThatAPressHidesIt)

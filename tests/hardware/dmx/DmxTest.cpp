@@ -104,6 +104,8 @@ protected:
     {
         ResetDriverCheckMessages();
         platform::TakeRecordedMessageBoxes();
+        // The library searched for, as after a first use: a step in a pass goes on at once.
+        platform::LoadDriverLibrarySet(platform::DriverLibrarySet::Dmx);
         fake.Reset(2);
         dmx = new CInstDMX(schematic.root, {0, 0}, clock);
         schematic.root->m_content->AddComponent(dmx);

@@ -7,6 +7,7 @@
 
 #include "FakeEmacsysBoard.h"
 #include "engine/Synth.h"
+#include "platform/sys/DriverLibraries.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
 #include "support/ThreadCount.h"
@@ -53,6 +54,8 @@ class EmacsysTest : private ManualGuiLoop, protected BoardFirst, public Componen
 protected:
     EmacsysTest()
     {
+        // The library searched for, as after a first use: a step in a pass goes on at once.
+        platform::LoadDriverLibrarySet(platform::DriverLibrarySet::Hidapi);
         emacsys = Add<CInstEmacsys>();
         boardWatcher = Watch(emacsys);
         gsm = Add<CInstEmacsysGSM>();

@@ -195,8 +195,11 @@ TEST_F(LabJackLVTest, ALineConfigurationRedrawsTheWholeShownViewATimerOneTheComp
     CSynth& synth = schematic.synth;
     synth.m_schematicWnd = &view;
     synth.m_currentModule = schematic.root;
-    // The links of the lines change colour with their connectors, beyond the component.
+    // The links of the lines change colour with their connectors, beyond the component: the
+    // whole view is drawn by the flush after the pass, outside the audio mutex.
     ConfigureLines("DO5");
+    EXPECT_TRUE(view.calls.empty());
+    synth.FlushRedrawRequests();
     EXPECT_EQ(view.calls, std::vector<std::string>{"all"});
     view.calls.clear();
     ConfigureTimers("1,48,PWM8,100", 1);

@@ -82,6 +82,8 @@ class McDaqBench : private ManualGuiLoop, private McDaqDriverFolder, public Comp
 protected:
     McDaqBench()
     {
+        // The library searched for, as after a first use: a step in a pass goes on at once.
+        platform::LoadDriverLibrarySet(platform::DriverLibrarySet::MeasurementComputing);
         fake.Reset();
         fake.AddBoard(0);
     }

@@ -149,6 +149,8 @@ class PhidgetsBench : private ManualGuiLoop, private PhidgetsDriverFolder, publi
 protected:
     PhidgetsBench()
     {
+        // The library searched for, as after a first use: a step in a pass goes on at once.
+        platform::LoadDriverLibrarySet(platform::DriverLibrarySet::Phidgets);
         Queue().Clear();
         fake.Reset();
     }

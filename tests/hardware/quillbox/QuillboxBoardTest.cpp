@@ -17,6 +17,7 @@
 #include "support/FakeSerialQuillbox.h"
 #include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,9 @@ protected:
         std::sort(outputs.begin(), outputs.end());
         return outputs;
     }
-    void Trigger(int input) { board->L2R_TriggerId(board->NewPassId(), input); }
+    // The trigger in a pass, then what it asked for after the pass (a USB board's listing and
+    // open) and its result in a later pass.
+    void Trigger(int input) { TriggerInPassUntilIdle(board, input); }
     // The serial transport towards a port that is not there, still opening (its outcome is
     // not delivered): sends wait in the board's queue.
     void UseUnopenedSerial()
@@ -352,6 +355,66 @@ TEST_F(QuillboxTest, DisconnectingAUsbBoardTriggersItsOutputsOnce)
     EXPECT_EQ(Count(kOutFirstClaw) - claw, 1);
 }
 
+// A USB connect lists the devices and opens the board outside every pass, with the audio mutex
+// free; the board is connected, named and listed in a later pass. A connect of an open board
+// closes it there too, and the close is taken (the board leaves the list) in that later pass.
+TEST_F(QuillboxTest, AUsbConnectRunsOutsideEveryPassAndTheBoardComesInALaterOne)
+{
+    selector->stringValue = "Beta";
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int connected = Count(kOutConnected);
+        ScopedSlowStepProbe probe;
+        {
+            platform::GuiPassScope pass;
+            board->L2R_TriggerId(board->NewPassId(), kInConnect);
+        }
+        EXPECT_TRUE(probe.Steps().empty());
+        EXPECT_EQ(board->IsConnected(), round == 1);
+        EXPECT_EQ(board->IsOpen(), round == 1);
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("hid connect"));
+        EXPECT_TRUE(board->IsOpen());
+        EXPECT_EQ(board->IsConnected(), round == 1);
+        EXPECT_EQ(Count(kOutConnected), connected);
+        PumpGuiUntilIdle();
+        EXPECT_TRUE(board->IsConnected());
+        EXPECT_EQ(board->GetBoardName(), "Beta");
+        EXPECT_EQ(board->GetBoardNumber(), 1);
+        EXPECT_EQ(CInstQuillbox::FindBoard(1), board);
+        // A reconnect's close, then the open.
+        EXPECT_EQ(Count(kOutConnected) - connected, round == 1 ? 2 : 1);
+    }
+}
+
+// A switch of a USB board to the serial link takes the board as closed in its pass (the board
+// leaves the list, its outputs go out) and closes the USB device after the pass, with the audio
+// mutex free.
+TEST_F(QuillboxTest, ASwitchFromUsbToSerialClosesTheUsbDeviceAfterThePass)
+{
+    selector->stringValue = "Alpha";
+    Trigger(kInConnect);
+    ASSERT_TRUE(board->IsConnected());
+    ASSERT_EQ(CInstQuillbox::FindBoard(1), board);
+    selector->stringValue = "com98";
+    const int connected = Count(kOutConnected);
+    ScopedSlowStepProbe probe;
+    {
+        platform::GuiPassScope pass;
+        board->L2R_TriggerId(board->NewPassId(), kInConnect);
+    }
+    EXPECT_TRUE(probe.Steps("hid close").empty());
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_EQ(board->GetTransport(), CInstQuillbox::kSerial);
+    EXPECT_EQ(CInstQuillbox::FindBoard(1), nullptr);
+    EXPECT_EQ(Count(kOutConnected) - connected, 1);
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("hid close"));
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_EQ(Count(kOutConnected) - connected, 1);
+}
+
 TEST_F(QuillboxTest, DigitalInputsSendTheMaskReplacingTheQueuedOne)
 {
     UseUnopenedSerial();
@@ -496,7 +559,7 @@ TEST_F(QuillboxTest, TwoBoardsKeepTheirNumbersWhenTheFirstLeaves)
     selector->stringValue = "Alpha";
     secondSelector->stringValue = "Beta";
     Trigger(kInConnect);
-    second->L2R_TriggerId(second->NewPassId(), kInConnect);
+    TriggerInPassUntilIdle(second, kInConnect);
     ASSERT_EQ(second->GetBoardNumber(), 2);
     board->DisconnectBoard();
     EXPECT_EQ(CInstQuillbox::FindBoard(2), second);
@@ -510,12 +573,14 @@ TEST_F(QuillboxTest, TwoBoardsKeepTheirNumbersWhenTheFirstLeaves)
 class QuillboxSerialTest : public QuillboxTest
 {
 protected:
-    // Ticks, with the serial threads' events delivered, until the condition holds.
+    // Ticks, with the serial threads' events delivered and the GUI thread's work after its
+    // passes run (a close of the link), until the condition holds.
     bool TickUntil(const std::function<bool()>& condition)
     {
         auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline)
         {
+            PumpGuiUntilIdle();
             CSyncEventQueue::Get().DeliverAll();
             board->Tick();
             if (condition())

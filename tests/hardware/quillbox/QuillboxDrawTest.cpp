@@ -96,7 +96,7 @@ protected:
 TEST_F(QuillboxDrawTest, AStalledBoardAndARefusedModuleShowTheBadgeInTheStyleColours)
 {
     auto* board = Add<CInstQuillbox>();
-    board->L2R_TriggerId(board->NewPassId(), 0);
+    TriggerInPassUntilIdle(board, 0);
     ASSERT_TRUE(board->IsConnected());
     auto* module = Add<CInstQbxRelay>();
     Source(module, 0, kCtInt)->intValue = 0x06000001;

@@ -187,6 +187,23 @@ TEST_F(XimeaTest, AGrabBeforeOpenDoesNothing)
     EXPECT_EQ(camera->R2L_GetBitmap(0, 0), nullptr);
 }
 
+// Before any search for the library has answered, the open's pass searches for none: the open
+// after the pass searches, and the camera opens.
+TEST_F(XimeaTest, AnOpenBeforeTheLibrarySearchAnsweredSearchesAfterThePass)
+{
+    const ScopedDriverLibraryFolder sameFakes(std::string(VELMORANT_FAKE_DRIVER_FOLDER) + "/.");
+    ASSERT_FALSE(platform::IsDriverLibrarySetAnswered(platform::DriverLibrarySet::Ximea));
+    const uint64_t searches = platform::CountDriverLibrarySetSearches();
+    {
+        platform::GuiPassScope pass;
+        camera->L2R_TriggerId(camera->NewPassId(), kInOpen);
+    }
+    EXPECT_EQ(platform::CountDriverLibrarySetSearches(), searches);
+    PumpGuiUntilIdle();
+    EXPECT_GT(platform::CountDriverLibrarySetSearches(), searches);
+    EXPECT_TRUE(camera->IsOpen());
+}
+
 TEST_F(XimeaTest, OpeningSetsTheLinkedParametersOnly)
 {
     Link(kInWidth, kCtInt)->intValue = 640;

@@ -10,10 +10,14 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "media/player/VlcLibrary.h"
 #include "media/player/VlcPlayer.h"
+#include "platform/sys/DriverLibraries.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/StreamBench.h"
+#include "support/EnvironmentVariable.h"
 #include "support/ManualGuiLoop.h"
+#include "support/TempFolder.h"
 #include "support/ThreadCpuTime.h"
 #include "support/WavAnalysis.h"
 
@@ -559,6 +563,29 @@ TEST(AudioStates, TheFirstPlayMakesTheInstanceAfterItsPass)
     EXPECT_FALSE(audio.component->IsActive());
     ASSERT_TRUE(audio.Start());
     EXPECT_EQ(CVlcPlayer::InstancesMade() - before, 1u);
+    TriggerAsGuiThread(audio.component, 3);
+}
+
+// The library is searched for outside every pass: a first play before its answer leaves the
+// search to the making of the player after its pass, and plays in a later pass.
+TEST(AudioStates, AFirstPlaySearchesForTheLibraryAfterItsPass)
+{
+    TempFolder folder;
+    AudioBench audio(44100);
+    ASSERT_TRUE(audio.UseSineFile(folder / "sine.wav", 1.0));
+    // Another search: the answer of an earlier one does not hold.
+    TempFolder empty;
+    const ScopedEnvironmentVariable fresh(platform::kDriverLibraryPathVariable, empty.Path());
+    ASSERT_FALSE(vlc::AudioLibrarySearched());
+    const uint64_t searches = platform::CountDriverLibrarySetSearches();
+    TriggerAsGuiThread(audio.component, 1);
+    EXPECT_EQ(platform::CountDriverLibrarySetSearches(), searches);
+    EXPECT_FALSE(audio.component->IsActive());
+    for (int pass = 0; pass < 3 && !audio.component->IsActive(); ++pass)
+        platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(vlc::AudioLibrarySearched());
+    EXPECT_GT(platform::CountDriverLibrarySetSearches(), searches);
+    EXPECT_TRUE(audio.component->IsActive());
     TriggerAsGuiThread(audio.component, 3);
 }
 

@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, VideoSize,
                                            SizeCase{1920, 1080, 1600, 1080},
                                            SizeCase{640, 1300, 640, 1200}));
 
+// A frame held downstream (a video save's waiting frame) keeps its pixels: the next frame goes
+// into pixels of its own.
+TEST_F(VideoInput, AFrameHeldDownstreamKeepsItsPixels)
+{
+    const std::string file = folder / "red.avi";
+    ASSERT_TRUE(MakeVideo(file, 320, 240, 6));
+    path->stringValue = file;
+    Trigger(3);
+    ASSERT_TRUE(video->IsPlaying());
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 1; }));
+    const CVisionImage held = *static_cast<CVisionImage*>(video->R2L_GetImage(0, 0));
+    EXPECT_TRUE(held.SharesPixels());
+    const int frames = FramesOut();
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() > frames; }));
+    const auto* next = static_cast<CVisionImage*>(video->R2L_GetImage(0, 0));
+    EXPECT_NE(next->GetData(), held.GetData());
+    EXPECT_FALSE(next->SharesPixels());
+}
+
 TEST_F(VideoInput, OnRequestLetsExactlyOneFrameThroughPerRequest)
 {
     const std::string file = folder / "video.avi";

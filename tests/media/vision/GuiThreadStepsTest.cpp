@@ -15,8 +15,11 @@
 #include "media/vision/InstVideoDelay.h"
 #include "media/vision/InstVideoSave.h"
 #include "media/vision/InstWebCam.h"
+#include "platform/sys/DriverLibraries.h"
 #include "platform/sys/GuiPass.h"
+#include "support/EnvironmentVariable.h"
 #include "support/SlowStepProbe.h"
+#include "support/TempFolder.h"
 #include "support/ThreadCountingSource.h"
 
 #include <functional>
@@ -36,6 +39,20 @@ class GuiThreadSteps : public VisionFixture
 protected:
     void SetUp() override { previous = SetCameraSystem(&cameras); }
     void TearDown() override { SetCameraSystem(previous); }
+
+    // An object search with a cascade file, and a tracker with a start rectangle.
+    CInst* AddObjectSearch()
+    {
+        CInst* haar = AddVision<CInstHaarFace>();
+        Feed(haar, 1, S("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"));
+        return haar;
+    }
+    CInst* AddTracker()
+    {
+        CInst* track = AddVision<CInstCamShift>();
+        Feed(track, 1, A(4, 4, 10, 10));
+        return track;
+    }
 
     NoCameras cameras;
     ICameraSystem* previous = nullptr;
@@ -81,23 +98,8 @@ TEST_F(GuiThreadSteps, EachDetectorsStepRunsOutsideThePassAndItsResultsGoOutInAL
          },
          0},
         {"motion", [this] { return AddVision<CInstMotionDetect>(); }, 0},
-        {"objects",
-         [this]
-         {
-             CInst* haar = AddVision<CInstHaarFace>();
-             Feed(haar, 1,
-                  S("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"));
-             return haar;
-         },
-         0},
-        {"tracking",
-         [this]
-         {
-             CInst* track = AddVision<CInstCamShift>();
-             Feed(track, 1, A(4, 4, 10, 10));
-             return track;
-         },
-         2},
+        {"objects", [this] { return AddObjectSearch(); }, 0},
+        {"tracking", [this] { return AddTracker(); }, 2},
     };
     for (const Case& c : cases)
     {
@@ -116,6 +118,58 @@ TEST_F(GuiThreadSteps, EachDetectorsStepRunsOutsideThePassAndItsResultsGoOutInAL
         platform::GuiThread::Get().Pump();
         EXPECT_FALSE(watcher->triggers.empty()) << c.name;
         EXPECT_EQ(probe.Steps("vision step").size(), 1u) << c.name;
+    }
+}
+
+// No pass searches for the image library: a component's first step before any search has
+// answered leaves the search to the GUI thread after the pass, and the step runs in a later
+// pass once it has.
+TEST_F(GuiThreadSteps, AStepBeforeTheImageLibrarySearchAnsweredSearchesAfterThePass)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CInst*()> add;
+        int input;
+        // The step goes on to trigger outputs with this frame and these inputs.
+        bool triggers;
+    };
+    const Case cases[] = {
+        {"edges", [this] { return AddVision<CInstCannyEdge>(); }, 0, true},
+        {"blur", [this] { return AddVision<CInstGaussianBlur>(); }, 0, true},
+        {"colour", [this] { return AddVision<CInstColorDetect>(); }, 0, true},
+        {"motion", [this] { return AddVision<CInstMotionDetect>(); }, 0, true},
+        {"objects", [this] { return AddObjectSearch(); }, 0, true},
+        {"tracking", [this] { return AddTracker(); }, 2, true},
+        {"show", [this] { return AddVision<CInstImShow>(); }, 0, false},
+        {"save", [this] { return AddVision<CInstVideoSave>(); }, 4, true},
+        {"camera", [this] { return AddVision<CInstWebCam>(); }, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        CInst* component = c.add();
+        frames->bitmap = SolidBitmap(32, 24, 0xFF2040C0);
+        // Another search: no earlier answer holds.
+        TempFolder folder;
+        const ScopedEnvironmentVariable fresh(platform::kDriverLibraryPathVariable, folder.Path());
+        ASSERT_FALSE(platform::IsDriverLibrarySetAnswered(platform::DriverLibrarySet::OpenCv));
+        ScopedSlowStepProbe probe;
+        const uint64_t searches = platform::CountDriverLibrarySetSearches();
+        uint64_t searchesInThePass = 0;
+        OnGuiThread(
+            [&]
+            {
+                platform::GuiPassScope pass;
+                component->L2R_TriggerId(component->NewPassId(), c.input);
+                searchesInThePass = platform::CountDriverLibrarySetSearches() - searches;
+            });
+        EXPECT_EQ(searchesInThePass, 0u) << c.name;
+        PumpGuiUntilIdle();
+        EXPECT_GT(platform::CountDriverLibrarySetSearches(), searches) << c.name;
+        EXPECT_TRUE(platform::IsDriverLibrarySetAnswered(platform::DriverLibrarySet::OpenCv))
+            << c.name;
+        EXPECT_TRUE(probe.RanOutsideTheMutex("library search")) << c.name;
+        EXPECT_EQ(!watcher->triggers.empty(), c.triggers) << c.name;
     }
 }
 

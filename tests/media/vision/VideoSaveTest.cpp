@@ -215,6 +215,25 @@ TEST_F(VideoSave, TheFileIsWrittenOutsideEveryPassEveryFrameInOrder)
     EXPECT_EQ(frames, 5);
 }
 
+// A frame of an image input goes to the file's worker sharing the upstream image's pixels: the
+// pass copies none, and the pixels are let go once the frame is written.
+TEST_F(VideoSave, AnImageFrameIsHandedOverSharingItsPixels)
+{
+    SetFrame(1);
+    Trigger(kSaveStart);
+    ASSERT_TRUE(Recording());
+    SetFrame(2);
+    {
+        platform::GuiPassScope pass;
+        save->L2R_TriggerId(save->NewPassId(), kSaveFrame);
+    }
+    EXPECT_TRUE(frames->visionImage.SharesPixels());
+    PumpGuiUntilIdle();
+    EXPECT_FALSE(frames->visionImage.SharesPixels());
+    Trigger(kSaveStop);
+    EXPECT_EQ(ReadVideo(temp / "clip.avi").frames, 2);
+}
+
 // Frames that come faster than the file is written wait in a bounded queue: those past it are
 // dropped, with a log line, and the file holds the first ones.
 TEST_F(VideoSave, FramesPastTheWaitingBoundAreDroppedAndLogged)

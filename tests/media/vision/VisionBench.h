@@ -13,6 +13,7 @@
 #include "media/vision/opencv/ImageViews.h"
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/sys/DriverLibraries.h"
 #include "primitives/flow/MathsBench.h"
 
 #include <opencv2/core.hpp>
@@ -78,6 +79,9 @@ inline void FillRect(platform::Bitmap& bitmap, int32_t x, int32_t y, int32_t wid
 class VisionFixture : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
+    // The image library searched for, as after a first use: a step in a pass goes on at once.
+    VisionFixture() { platform::LoadDriverLibrarySet(platform::DriverLibrarySet::OpenCv); }
+
     // The component with a frame source on input 0 and a recorder on its outputs.
     template <typename T, typename... Args> T* AddVision(Args&&... args)
     {

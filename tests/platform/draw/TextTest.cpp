@@ -7,7 +7,6 @@
 #include "platform/draw/StringFormat.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 using namespace platform;
@@ -304,34 +303,113 @@ TEST(MeasureString, LinesBelowTheRectangleAreNotFilled)
     EXPECT_NEAR(box.Height, line, 0.01);
 }
 
-TEST(MeasureString, ATallTextInAShortRectangleCostsWhatShows)
+TEST(MeasureString, ATallTextInAShortRectangleLaysOutWhatShows)
 {
     Font font("Arial", 20);
     const float line = font.GetHeight();
-    // A megabyte of short lines in a rectangle two lines high, each format that starts at the
-    // top: the lines that show and their characters are those of the two first lines.
+    // A megabyte of short lines in a rectangle two lines high, with each line alignment and
+    // format: the lines that show and their characters are those of the two first lines, and
+    // the layout takes in no more than the paragraphs that can reach the rectangle.
     std::string text;
     while (text.size() < (size_t(1) << 20))
         text += "1e30,-1\r\n\"a\" \n";
-    const RectF rect{0, 0, 200, 2 * line};
-    const auto start = std::chrono::steady_clock::now();
-    for (int32_t flags : {0, int32_t(StringFormatFlagsNoWrap), int32_t(StringFormatFlagsLineLimit)})
-    {
-        StringFormat format(flags);
-        int lines = 0, characters = 0;
-        Measure(text, font, rect, &format, &characters, &lines);
-        EXPECT_EQ(lines, 2) << flags;
-        EXPECT_EQ(characters, 14) << flags;
-    }
-    // A fraction of a second each in the instrumented tree; minutes before.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    // Text below the top is laid out whole: centred, the middle lines show.
+    for (StringAlignment alignment :
+         {StringAlignment::Near, StringAlignment::Center, StringAlignment::Far})
+        for (int32_t flags :
+             {0, int32_t(StringFormatFlagsNoWrap), int32_t(StringFormatFlagsLineLimit),
+              int32_t(StringFormatFlagsDirectionVertical)})
+        {
+            const StringFormat format = Aligned(StringAlignment::Near, alignment, flags);
+            const bool vertical = flags == StringFormatFlagsDirectionVertical;
+            const RectF rect = vertical ? RectF{0, 0, 2 * line, 200} : RectF{0, 0, 200, 2 * line};
+            int lines = 0, characters = 0;
+            Measure(text, font, rect, &format, &characters, &lines);
+            EXPECT_EQ(lines, 2) << flags;
+            EXPECT_EQ(characters, 14) << flags;
+            RecordingGraphics graphics;
+            ASSERT_EQ(graphics.DrawString(text, &font, rect, &format, &kBlack), Ok);
+            ASSERT_EQ(graphics.GetRecords().size(), 1u);
+            EXPECT_EQ(graphics.GetRecords()[0].textLines, 2) << flags;
+            EXPECT_LT(graphics.GetRecords()[0].textLaidOut, 100u) << flags;
+        }
+    // The first lines show, placed by the alignment.
     StringFormat centred;
     centred.SetLineAlignment(StringAlignment::Center);
     int lines = 0;
     Measure("a\nb\nc\nd\ne", font, RectF{0, 0, 200, 1.5f * line}, &centred, nullptr, &lines);
     EXPECT_EQ(lines, 2);
 }
+
+// A text of many lines placed around a point, which leaves its height open.
+std::string NumberedLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(i * 7919 % 100003) + (i % 3 == 0 ? "\r\n" : "\n");
+    return text;
+}
+
+class OpenHeight : public testing::TestWithParam<StringAlignment>
+{
+};
+
+TEST_P(OpenHeight, LaysOutOnlyTheLinesTheTargetShows)
+{
+    Font font("Arial", 10);
+    const float line = font.GetHeight();
+    const std::string text = NumberedLines(20000);
+    for (bool vertical : {false, true})
+    {
+        RecordingGraphics graphics;
+        graphics.SetClip(RectF{0, 0, 200, 100});
+        const StringFormat format = Aligned(StringAlignment::Center, GetParam(),
+                                            vertical ? StringFormatFlagsDirectionVertical : 0);
+        ASSERT_EQ(graphics.DrawString(text, &font, RectF{100, 50, 0, 0}, &format, &kBlack), Ok);
+        ASSERT_EQ(graphics.GetRecords().size(), 1u);
+        const RecordingGraphics::Record& record = graphics.GetRecords()[0];
+        // The lines across the clip (its width for vertical lines), and one more each side.
+        const float across = (vertical ? 200 : 100) / line;
+        EXPECT_GE(record.textLines, int(across / 2)) << vertical;
+        EXPECT_LE(record.textLines, int(std::ceil(across)) + 4) << vertical;
+        EXPECT_LE(record.textLaidOut, size_t(record.textLines) * 8) << vertical;
+        // The box still spans the whole block: the last break ends an empty line.
+        EXPECT_NEAR(vertical ? record.textBounds.Width : record.textBounds.Height, 20001 * line,
+                    line / 2);
+    }
+}
+
+TEST_P(OpenHeight, DrawsTheLinesItShowsWhereTheWholeTextPutsThem)
+{
+    // The same text drawn in a short picture, which shows a few of its lines, and in one tall
+    // enough to show them all (so every line is laid out): the short one's rows are the tall
+    // one's rows at the same place around the text's position.
+    Font font("Arial", 10);
+    const std::string text = NumberedLines(1001);
+    const StringFormat format = Aligned(StringAlignment::Center, GetParam());
+    const int tall = int(std::ceil(1001 * font.GetHeight())) * 2 + 200;
+    Bitmap whole = drawtest::Picture(200, tall);
+    Graphics wholeGraphics(&whole);
+    ASSERT_EQ(
+        wholeGraphics.DrawString(text, &font, RectF{100, float(tall / 2), 0, 0}, &format, &kBlack),
+        Ok);
+    Bitmap part = drawtest::Picture(200, 100);
+    Graphics partGraphics(&part);
+    ASSERT_EQ(partGraphics.DrawString(text, &font, RectF{100, 50, 0, 0}, &format, &kBlack), Ok);
+    int differing = 0, ink = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            ink += drawtest::Alpha(part, x, y) > 64 ? 1 : 0;
+            differing +=
+                drawtest::Alpha(part, x, y) != drawtest::Alpha(whole, x, tall / 2 - 50 + y);
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineAlignments, OpenHeight,
+                         testing::Values(StringAlignment::Near, StringAlignment::Center,
+                                         StringAlignment::Far));
 
 struct TabCase
 {

@@ -7,8 +7,12 @@
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "primitives/flow/InstGrowingArray.h"
 #include "registry/PrimitiveSymbol.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
 
 namespace
 {
@@ -124,6 +128,73 @@ TEST(InstAllArrayBuilder, BuildsOncePerPassIdByTheRequestedType)
     EXPECT_EQ(*bench.component->R2L_GetStringArray(11, 0), (CInst::StringArray{"a", "b"}))
         << "the same pass id gives the array built";
     EXPECT_EQ(*bench.component->R2L_GetStringArray(12, 0), (CInst::StringArray{"c", "b"}));
+}
+
+// The built array of output 0 as text, an element a line; "none" without one.
+std::string BuiltText(CInst& builder, int32_t passId)
+{
+    const auto text = [](const auto* array)
+    {
+        if (array == nullptr)
+            return std::string("none");
+        std::string lines;
+        for (const auto& element : *array)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype(element)>, std::string>)
+                lines += element + "\n";
+            else
+                lines += std::to_string(element) + "\n";
+        }
+        return lines;
+    };
+    switch (builder.GetOutput(0)->GetType())
+    {
+    case kCtIntArray:
+        return text(builder.R2L_GetIntArray(passId, 0));
+    case kCtFloatArray:
+        return text(builder.R2L_GetFloatArray(passId, 0));
+    default:
+        return text(builder.R2L_GetStringArray(passId, 0));
+    }
+}
+
+// A panel's paint asks a builder while a block holds the audio mutex: it gathers what its inputs
+// answer a paint, without waiting for the mutex (which comes before the drawing mutex) and
+// without changing the array the other requests of the pass share.
+TEST(InstAllArrayBuilder, APaintGathersWithoutTheAudioMutex)
+{
+    struct Case
+    {
+        int typeId;
+        Value first, second, changed;
+        std::string built, painted;
+    };
+    const Case cases[] = {
+        {1007, S("a"), S("b"), S("c"), "a\nb\n", "c\nb\n"},
+        {1008, I(1), I(2), I(8), "1\n2\n", "8\n2\n"},
+        {1009, F(1), F(2), F(8), "1.000000\n2.000000\n", "8.000000\n2.000000\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typeId);
+        GrowingBench bench(c.typeId);
+        bench.LinkSource(0, c.first);
+        bench.LinkSource(1, c.second);
+        EXPECT_EQ(BuiltText(*bench.component, 50), c.built);
+        bench.sources[0]->value = c.changed;
+        std::string painted;
+        EXPECT_TRUE(FinishesWhileHeld(GetAudioEngineMutex(),
+                                      [&]
+                                      {
+                                          std::lock_guard paint(
+                                              bench.schematic.synth.m_redrawMutex);
+                                          painted = BuiltText(*bench.component, 60);
+                                      }))
+            << "the paint waited for the audio mutex";
+        EXPECT_EQ(painted, c.painted);
+        EXPECT_EQ(BuiltText(*bench.component, 50), c.built) << "the pass's array stays";
+        EXPECT_EQ(BuiltText(*bench.component, 51), c.painted);
+    }
 }
 
 TEST(InstAllArrayBuilder, TriggersOutputZeroOncePerPassId)

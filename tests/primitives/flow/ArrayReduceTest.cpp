@@ -2,12 +2,18 @@
 // out their own result, passing triggers on, legacy ids and old streams.
 
 #include "ArrayBench.h"
+#include "engine/AudioEngineLock.h"
 #include "primitives/flow/InstAllArrayAppend.h"
 #include "primitives/flow/InstAllArrayReduce.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -92,6 +98,30 @@ TEST(InstAllSum, SumsOncePerPassAndTheFirstRequestDecides)
     EXPECT_EQ(sum->R2L_GetInt(50, 0), 5);
     EXPECT_EQ(bench.sources[0]->arrayRequests, 1);
     EXPECT_EQ(sum->R2L_GetInt(51, 0), 1);
+}
+
+// A panel's paint asks the sum while a block holds the audio mutex: it adds up what its input
+// answers a paint, without waiting for the mutex (which comes before the drawing mutex) and without
+// changing the total the other requests of the pass share.
+TEST(InstAllSum, APaintAddsUpWithoutTheAudioMutex)
+{
+    MathsBench bench(1168, {FA({1, 2, 4})});
+    CInst* sum = bench.maths;
+    EXPECT_EQ(sum->R2L_GetFloat(50, 0), 7.0f);
+    bench.sources[0]->value.fa = {8};
+    std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
+    std::future<float> painted =
+        std::async(std::launch::async,
+                   [&]
+                   {
+                       std::lock_guard paint(bench.schematic.synth.m_redrawMutex);
+                       return sum->R2L_GetFloat(50, 0);
+                   });
+    EXPECT_EQ(painted.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+        << "the paint waited for the audio mutex";
+    busy.reset();
+    EXPECT_EQ(painted.get(), 8.0f);
+    EXPECT_EQ(sum->R2L_GetFloat(50, 0), 7.0f);
 }
 
 TEST(ArrayReduce, TriggersPassOnceOrEveryTime)

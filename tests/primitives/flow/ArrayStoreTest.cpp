@@ -2,6 +2,7 @@
 // cap on element counts, the element-type scheme, the text form and the saved array.
 
 #include "ArrayBench.h"
+#include "graph/TextBound.h"
 #include "primitives/flow/InstAllArray.h"
 #include "primitives/flow/InstAllArrayQueue.h"
 
@@ -276,6 +277,42 @@ TEST(InstAllArray, TextFormIsExactForEveryElementType)
         c.fill(store->m_array);
         EXPECT_EQ(store->R2L_GetString(1, 0), c.text);
         EXPECT_EQ(store->R2L_GetString(1, 2), c.text) << "for every output";
+    }
+}
+
+// Under the calling thread's text bound (a paint, a host's name field) the text form is the
+// whole text's start: a huge array costs what its caller can use.
+TEST(InstAllArray, TextFormStopsAtTheCallersBound)
+{
+    struct Case
+    {
+        int id;
+        std::function<void(CArrayValue&)> fill;
+    };
+    const Case cases[] = {
+        {350, [](CArrayValue& a) { a.MakeEmpty<CInst::FloatArray>().assign(1 << 20, 1.5f); }},
+        {336, [](CArrayValue& a) { a.MakeEmpty<CInst::IntArray>().assign(1 << 20, -7); }},
+        {338,
+         [](CArrayValue& a) {
+             a.MakeEmpty<CInst::StringArray>() = {"ab", std::string(size_t(1) << 24, 'y')};
+         }},
+        {391,
+         [](CArrayValue& a) {
+             a.MakeEmpty<CInst::PointArray>().assign(1 << 20, platform::PointF{1, 2});
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ArrayBench bench(c.id);
+        auto* store = static_cast<CInstAllArray*>(bench.component);
+        c.fill(store->m_array);
+        const std::string whole = store->R2L_GetString(1, 0);
+        ASSERT_GT(whole.size(), size_t(1) << 20) << c.id;
+        for (const size_t bound : {size_t(0), size_t(5), size_t(1000)})
+        {
+            const CTextBound within(bound);
+            EXPECT_EQ(store->R2L_GetString(1, 0), whole.substr(0, bound)) << c.id << " " << bound;
+        }
     }
 }
 

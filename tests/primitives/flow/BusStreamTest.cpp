@@ -1,30 +1,50 @@
 // Streams through a bus, compiled as a plug-in compiles them: float, double and boolean
-// elements reach the extract's outputs sample by sample.
+// elements reach the extract's outputs sample by sample; a new names text rebuilds the audio
+// after its pass.
 
 #include "MathsBench.h"
+#include "engine/AudioEngineLock.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/InstBusCreate.h"
 #include "primitives/flow/InstBusExtract.h"
 #include "streams/StreamBench.h"
+#include "support/RebuildCounter.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
+struct Buses
+{
+    CInstBusCreate* create;
+    CInstBusExtract* extract;
+    ValueSource* createNames;
+    ValueSource* extractNames;
+};
+
+// A bus create and a bus extract, each with its names linked from a source of its own.
+Buses AddBuses(StreamBench& bench, const char* createNames, const char* extractNames)
+{
+    CInstCustom* root = bench.GetRoot();
+    Buses buses{bench.Add<CInstBusCreate>(CInstBusCreate::kTypeId),
+                bench.Add<CInstBusExtract>(CInstBusExtract::kTypeId),
+                new ValueSource(root, S(createNames)), new ValueSource(root, S(extractNames))};
+    root->m_content->AddComponent(buses.createNames);
+    root->m_content->AddComponent(buses.extractNames);
+    LinkNotified(root, buses.createNames->GetOutput(0), buses.create->GetInput(0));
+    LinkNotified(root, buses.extractNames->GetOutput(0), buses.extract->GetInput(0));
+    buses.create->UpdateOutputs();
+    buses.extract->UpdateOutputs();
+    return buses;
+}
+
 TEST(BusStreams, FloatDoubleAndBooleanElementsReachTheOutputsSampleBySample)
 {
     StreamBench bench;
     CInstCustom* root = bench.GetRoot();
-    auto* create = bench.Add<CInstBusCreate>(CInstBusCreate::kTypeId);
-    auto* extract = bench.Add<CInstBusExtract>(CInstBusExtract::kTypeId);
-    auto* createNames = new ValueSource(root, S("f, d, b"));
-    auto* extractNames = new ValueSource(root, S("b, f, d"));
-    root->m_content->AddComponent(createNames);
-    root->m_content->AddComponent(extractNames);
-    LinkNotified(root, createNames->GetOutput(0), create->GetInput(0));
-    LinkNotified(root, extractNames->GetOutput(0), extract->GetInput(0));
-    create->UpdateOutputs();
-    extract->UpdateOutputs();
+    auto [create, extract, createNames, extractNames] = AddBuses(bench, "f, d, b", "b, f, d");
 
     const int types[] = {kCtStream, kCtStreamDouble, kCtStreamBoolean};
     StreamBenchSource* sources[3];
@@ -75,6 +95,55 @@ TEST(BusStreams, FloatDoubleAndBooleanElementsReachTheOutputsSampleBySample)
     // Each stream output has its own slot after the 32-byte scratch area.
     EXPECT_EQ(extract->R2L_GetOffset(0, 0), extract->GetBaseOffset() + 32);
     EXPECT_EQ(extract->R2L_GetOffset(0, 2), extract->GetBaseOffset() + 96);
+}
+
+// A new names text that a pass delivers rebuilds the engine's audio after the pass: the code is
+// made executable with the audio mutex free and put in place in short holds of its own; the
+// extract's requests for each of its stream outputs make one rebuild.
+TEST(BusStreams, ANamesTriggerInAPassRebuildsTheAudioAfterItWithTheMutexFree)
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope gui{clock};
+    StreamBench bench;
+    bench.GetEngine().SetVstAudioOutput(bench.GetOutput());
+    CInstCustom* root = bench.GetRoot();
+    auto [create, extract, createNames, extractNames] = AddBuses(bench, "f, g", "f, g");
+    for (int i = 0; i < 2; ++i)
+        LinkNotified(root, bench.AddSource(kCtStream)->GetOutput(0), create->GetInput(i + 1));
+    LinkNotified(root, create->GetOutput(0), extract->GetInput(1));
+    for (int k = 0; k < 2; ++k)
+    {
+        bench.Watch(extract, k);
+        extract->R2L_SetInOutType(extract->NewPassId(), kCtStream, k);
+    }
+    bench.Compile();
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    RebuildCounter rebuilds(&bench.GetEngine());
+    ScopedSlowStepProbe probe;
+    const std::pair<CInst*, ValueSource*> buses[] = {{create, createNames},
+                                                     {extract, extractNames}};
+    for (const auto& [bus, names] : buses)
+    {
+        rebuilds.count = 0;
+        probe.Clear();
+        names->value = S("g, f");
+        {
+            // A pass: the GUI lock, then the audio mutex.
+            std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
+            AudioEngineGuard hold;
+            bus->L2R_TriggerId(bus->NewPassId(), 0);
+            EXPECT_EQ(rebuilds.count, 0) << bus->GetTypeId();
+        }
+        EXPECT_TRUE(probe.Steps("audio code").empty()) << bus->GetTypeId();
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        EXPECT_EQ(rebuilds.count, 1) << bus->GetTypeId();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("audio code")) << bus->GetTypeId();
+        EXPECT_TRUE(bench.GetOutput()->IsCompiled()) << bus->GetTypeId();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "primitives/flow/InstBusCreate.h"
 #include "primitives/flow/InstBusExtract.h"
 #include "support/RebuildCounter.h"
@@ -194,7 +195,23 @@ TEST(Bus, DuplicateNamesAreAllTypedFromDownstream)
 
 TEST(Bus, ElementConnectorsGrowTrimAndReuseSpares)
 {
+    // A rebuild asked for inside a pass runs after it: the GUI thread is pumped here, so that
+    // each count holds every rebuild its steps asked for.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope gui{clock};
+    const auto pump = []()
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    };
+    const auto settled = [&](RebuildCounter& counter)
+    {
+        pump();
+        return counter.count;
+    };
     BusBench bench("a, b, c", "a, b, c");
+    pump();
     RebuildCounter rebuilds(&bench.schematic.synth);
     bench.Rename(bench.create, bench.createNames_, "a");
     EXPECT_EQ(bench.create->m_inputs.size(), 2u);
@@ -203,7 +220,7 @@ TEST(Bus, ElementConnectorsGrowTrimAndReuseSpares)
     EXPECT_EQ(bench.create->m_inputs.size(), 5u);
     EXPECT_EQ(bench.create->GetSpareCount(), 0u) << "spares are taken before new inputs";
     EXPECT_EQ(bench.create->GetInput(4)->m_yOffset, 2 * 4 + 3);
-    EXPECT_EQ(rebuilds.count, 2) << "once per names trigger";
+    EXPECT_EQ(settled(rebuilds), 2) << "once per names trigger";
 
     // A linked element beyond the names stays, labelled not applicable.
     bench.Feed(4, F(1.0f));
@@ -213,20 +230,22 @@ TEST(Bus, ElementConnectorsGrowTrimAndReuseSpares)
     EXPECT_EQ(bench.create->GetInput(2)->GetName(), CInstBusBase::kNotApplicable);
 
     // The extract: one rebuild per stream or Template output.
+    settled(rebuilds);
     rebuilds.count = 0;
     bench.Drain(0, kCtFloat);
     bench.Rename(bench.extract, bench.extractNames_, "a, b");
     EXPECT_EQ(bench.extract->m_outputs.size(), 2u);
     EXPECT_EQ(bench.extract->GetSpareCount(), 1u);
-    EXPECT_EQ(rebuilds.count, 1) << "the Float output is no stream";
+    EXPECT_EQ(settled(rebuilds), 1) << "the Float output is no stream";
     EXPECT_EQ(bench.extract->GetOutput(1)->m_xOffset, int(bench.extract->GetBodyWidth()));
 
     // Nothing while compiling is suspended.
+    settled(rebuilds);
     rebuilds.count = 0;
     bench.schematic.synth.m_compileSuspended = true;
     bench.Rename(bench.extract, bench.extractNames_, "a, b, c");
     bench.Rename(bench.create, bench.createNames_, "a, b");
-    EXPECT_EQ(rebuilds.count, 0);
+    EXPECT_EQ(settled(rebuilds), 0);
     EXPECT_EQ(bench.extract->GetSpareCount(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/FileVersion.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "primitives/flow/InstAllCompare.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,25 @@ TEST(InstAllCompare, LegacyIdsTakeTheirOperatorIdAndPresetInput)
         EXPECT_EQ(component->GetInput(0)->GetType(), c.type);
         EXPECT_EQ(static_cast<CInstAllBase*>(component)->m_fixedInputs, (std::vector<int32_t>{0}));
     }
+}
+
+// A long float array compared as text (the string compare's input 1) is formatted once, and
+// the input takes the link's text without a copy: 2^20 elements of 1e30 make 8 MiB of text,
+// and the comparison runs within 12 MiB more.
+TEST(InstAllCompare, AnArraysTextReachesTheComparisonWithoutACopy)
+{
+    const size_t length = size_t(1) << 20;
+    MathsBench bench(314, {S("1e30"), FA(CInst::FloatArray(length, 1e30f))});
+    ASSERT_EQ(bench.Types()[0], kCtString);
+    const std::string text = bench.maths->GetInput(1)->GetString(1);
+    EXPECT_EQ(text.size(), length * 8);
+    EXPECT_EQ(text.substr(0, 8), "1e+030\r\n");
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(12) << 20);
+            std::_Exit(bench.maths->R2L_GetBoolean(2, 0) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(InstAllCompare, TriggersPassOncePerPassAndTheTriggerFormEvaluatesOnce)

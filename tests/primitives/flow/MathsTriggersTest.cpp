@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -259,19 +258,10 @@ TEST_P(MathsArrayLock, ArrayResultsReadTheirInputsUnderTheAudioMutexUnlessPainti
         MathsBench bench(GetParam().typeId, GetParam().inputs);
         std::vector<bool> held;
         for (ValueSource* source : bench.sources)
+            // Whether the requesting thread holds it: another thread's try could meet one of
+            // the engine's own threads holding it a moment.
             source->onArrayRequest = [&]
-            {
-                bool otherThreadGotIt = false;
-                std::thread(
-                    [&]
-                    {
-                        otherThreadGotIt = GetAudioEngineMutex().try_lock();
-                        if (otherThreadGotIt)
-                            GetAudioEngineMutex().unlock();
-                    })
-                    .join();
-                held.push_back(!otherThreadGotIt);
-            };
+            { held.push_back(GetAudioEngineMutex().IsHeldByThisThread()); };
         if (painting)
         {
             std::lock_guard drawing(bench.schematic.synth.m_redrawMutex);

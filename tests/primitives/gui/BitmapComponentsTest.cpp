@@ -838,12 +838,15 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
     name->stringValue = first;
     Trigger(file, 1);
     LoadFile();
-    platform::Bitmap* painted = nullptr;
-    {
-        std::lock_guard paint(schematic.synth.m_redrawMutex);
-        painted = file->R2L_GetBitmap(file->NewPassId(), 0);
-        ASSERT_NE(painted, nullptr);
-    }
+    // A paint that meets one of the engine's threads holding the audio mutex has no copy yet.
+    platform::Bitmap* painted = ReadOnceChanged(
+        [&]
+        {
+            std::lock_guard paint(schematic.synth.m_redrawMutex);
+            return file->R2L_GetBitmap(file->NewPassId(), 0);
+        },
+        static_cast<platform::Bitmap*>(nullptr));
+    ASSERT_NE(painted, nullptr);
     name->stringValue = second;
     Trigger(file, 1);
     LoadFile();
@@ -854,9 +857,9 @@ TEST_F(BitmapFile, APaintKeepsThePictureItDrawsWhenTheComponentLetsItGo)
     // go.
     std::lock_guard paint(schematic.synth.m_redrawMutex);
     EXPECT_EQ(
-        ReadOnceChanged([&] { return file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(); }, 6),
+        ReadUntilEqual([&] { return file->R2L_GetBitmap(file->NewPassId(), 0)->GetWidth(); }, 3),
         3);
-    EXPECT_EQ(ReadOnceChanged([&] { return file->R2L_GetInt(file->NewPassId(), 2); }, 4), 2);
+    EXPECT_EQ(ReadUntilEqual([&] { return file->R2L_GetInt(file->NewPassId(), 2); }, 2), 2);
 }
 
 // The file is read and decoded after the pass, with the audio mutex free, and the picture goes

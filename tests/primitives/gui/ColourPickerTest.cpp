@@ -77,6 +77,8 @@ protected:
         while (platform::GuiThread::Get().Pump() > 0)
         {
         }
+        // The redraws that passes asked for, as after each pass of the GUI thread.
+        schematic.synth.FlushRedrawRequests();
         if (held)
             guiLock.lock();
     }

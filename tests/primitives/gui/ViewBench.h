@@ -8,6 +8,7 @@
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/StringFormat.h"
+#include "primitives/gui/InstDrawLoop.h"
 #include "primitives/gui/InstViewBase.h"
 #include "support/ComponentFixture.h"
 
@@ -108,6 +109,15 @@ protected:
         schematic.root->m_content->AddComponent(source);
         schematic.Link(source, 0, component, input);
         return source;
+    }
+    // A draw loop from start up to end in steps, each number from a source of its own.
+    CInstDrawLoop* DrawLoop(float start, float step, float end)
+    {
+        auto* loop = Add<CInstDrawLoop>();
+        DrawSource(loop, 1, kCtFloat)->floatValue = start;
+        DrawSource(loop, 2, kCtFloat)->floatValue = step;
+        DrawSource(loop, 3, kCtFloat)->floatValue = end;
+        return loop;
     }
     ParentView* Host(CInst* component)
     {

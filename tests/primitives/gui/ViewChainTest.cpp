@@ -3,6 +3,8 @@
 
 #include "ViewBench.h"
 
+#include "engine/AudioEngineLock.h"
+#include "graph/TextBound.h"
 #include "platform/ProcessState.h"
 #include "primitives/gui/InstDrawBitmap.h"
 #include "primitives/gui/InstDrawClip.h"
@@ -12,10 +14,12 @@
 #include "primitives/gui/InstDrawText.h"
 #include "registry/FactoryTable.h"
 #include "support/ManualGuiLoop.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -253,10 +257,7 @@ class DrawLoopPasses : public ViewBench, public ::testing::WithParamInterface<Lo
 
 TEST_P(DrawLoopPasses, TheChainIsDrawnOncePerValueWithAFreshPassIdUpToTheCap)
 {
-    auto* loop = Add<CInstDrawLoop>();
-    DrawSource(loop, 1, kCtFloat)->floatValue = GetParam().start;
-    DrawSource(loop, 2, kCtFloat)->floatValue = GetParam().step;
-    DrawSource(loop, 3, kCtFloat)->floatValue = GetParam().end;
+    CInstDrawLoop* loop = DrawLoop(GetParam().start, GetParam().step, GetParam().end);
     FillSink* sink = Sink(loop, {0, 0, 0, 0});
     std::vector<float> values;
     sink->onDraw = [&](int32_t passId) { values.push_back(loop->R2L_GetFloat(passId, 1)); };
@@ -281,14 +282,11 @@ INSTANTIATE_TEST_SUITE_P(Loops, DrawLoopPasses,
                                            LoopCase{0, 0, 3, 0, 0}, LoopCase{5, 1, 3, 0, 0},
                                            LoopCase{0, 0.5f, 2, 4, 1.5f}));
 
-// A paint holds no audio mutex: the engine's count of triggers in progress, which the holder of
-// that mutex reads, is never changed by a draw loop's trigger fanned out in a paint.
-TEST_F(ViewChain, ADrawLoopsTriggerInAPaintLeavesTheEnginesTriggerCountAlone)
+// The engine's count of triggers in progress, which the holder of the audio mutex reads, is never
+// changed by a draw loop's trigger fanned out on a thread that does not hold that mutex.
+TEST_F(ViewChain, ADrawLoopsTriggerWithoutTheAudioMutexLeavesTheEnginesTriggerCountAlone)
 {
-    auto* loop = Add<CInstDrawLoop>();
-    DrawSource(loop, 1, kCtFloat)->floatValue = 0;
-    DrawSource(loop, 2, kCtFloat)->floatValue = 1;
-    DrawSource(loop, 3, kCtFloat)->floatValue = 2;
+    CInstDrawLoop* loop = DrawLoop(0, 1, 2);
     std::vector<int32_t> counted;
     for (int watchers = 0; watchers < 2; ++watchers)
     {
@@ -300,6 +298,42 @@ TEST_F(ViewChain, ADrawLoopsTriggerInAPaintLeavesTheEnginesTriggerCountAlone)
     platform::Bitmap target(4, 4);
     Draw(loop, target);
     EXPECT_EQ(counted, (std::vector<int32_t>{0, 0, 0, 0}));
+}
+
+// In a paint each pass's trigger runs holding the audio mutex, which the paint only tries: the
+// components the loop drives (a format string, a colour matrix) take it again without waiting
+// under the drawing mutex. While another thread holds it the loop stops before it triggers, and
+// the view is drawn again after a later GUI pass.
+TEST_F(ViewChain, ADrawLoopInAPaintTriggersHoldingTheAudioMutexItOnlyTried)
+{
+    CInstDrawLoop* loop = DrawLoop(0, 1, 3);
+    FillSink* sink = Sink(loop, {0, 0, 1, 1});
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(loop, 1, watcher, 0);
+    std::vector<bool> held;
+    watcher->onTrigger = [&](int32_t, int)
+    {
+        held.push_back(GetAudioEngineMutex().IsHeldByThisThread());
+        AudioEngineGuard again;
+    };
+    platform::Bitmap target(8, 8);
+    {
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        Draw(loop, target);
+    }
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(sink->passes.size(), 3u);
+
+    held.clear();
+    const uint64_t busyReads = schematic.synth.BusyPaintReads();
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        std::lock_guard drawing(schematic.synth.m_redrawMutex);
+        Draw(loop, target);
+    }
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(sink->passes.size(), 3u);
+    EXPECT_EQ(schematic.synth.BusyPaintReads(), busyReads + 1);
 }
 
 TEST_F(ViewChain, RotatedDrawingTurnsAboutTheCentreAndPutsTheTransformBack)
@@ -420,6 +454,42 @@ TEST_F(ViewChain, TextWithAFontLinkTakesItsSizeTimesTheZoomAndAFormatItsPlace)
     EXPECT_GE(ink.Height, 18); // a 32-pixel em
     EXPECT_LT(ink.X, 10);      // near alignment
     EXPECT_LT(ink.Y, 16);
+}
+
+// An array on the text input: the draw asks for no more of its text than the area can show, so
+// that a paint of a huge array does the work of what shows. The source notes the text bound in
+// force while its array is asked for and turned into text.
+class BoundNotingArray : public DrawValueSource
+{
+public:
+    explicit BoundNotingArray(CInstCustom* parent) : DrawValueSource(parent, kCtFloatArray) {}
+    FloatArray* R2L_GetFloatArray(int32_t, int) override
+    {
+        bounds.push_back(CTextBound::Current());
+        return &values;
+    }
+
+    FloatArray values = FloatArray(size_t(1) << 20, 0.25f);
+    std::vector<size_t> bounds;
+};
+
+TEST_F(ViewChain, TextOfAHugeArrayIsMadeOnlyAsFarAsTheAreaShows)
+{
+    auto* text = Add<CInstDrawText>();
+    DrawSource(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
+    DrawSource(text, 2, kCtColour)->colour = platform::Color(0xFF000000);
+    auto* source = new BoundNotingArray(schematic.root);
+    schematic.root->m_content->AddComponent(source);
+    schematic.Link(source, 0, text, 3);
+    platform::Bitmap target(160, 80);
+    Draw(text, target);
+    EXPECT_GT(InkBounds(target).Width, 0.0f);
+    ASSERT_EQ(source->bounds.size(), 1u);
+    // 160 x 80 pixels of an 8-pixel font: a few lines of at most 161 characters.
+    EXPECT_GE(source->bounds[0], 161u * 4);
+    EXPECT_LE(source->bounds[0], size_t(16) << 10);
+    // The bound ends with the draw.
+    EXPECT_EQ(CTextBound::Current(), std::numeric_limits<size_t>::max());
 }
 
 // No GUI thread ticks the redraw components meanwhile: a tick of its own would hold the GUI

@@ -201,6 +201,24 @@ TEST_F(ViewTransforms, CacheIsMadeAtTheZoomAndKeptUntilDropped)
     EXPECT_EQ(host->invalidated.size(), 1u);
 }
 
+// A picture whose drawing met the audio mutex busy (a view behind answered a paint's earlier
+// copy, nothing at a first paint) is drawn again at the next paint; the one drawn then is kept.
+TEST_F(ViewTransforms, CacheDrawnWhileTheAudioMutexWasBusyIsDrawnAgain)
+{
+    CInstViewCache* cache = static_cast<CInstViewCache*>(Make(CInstViewCache::kTypeId));
+    Host(cache)->viewArea = {0, 0, 10.5f, 4};
+    FillSink* sink = Sink(cache, {0, 0, 1, 1});
+    sink->onDraw = [&](int32_t)
+    {
+        if (sink->passes.size() == 1)
+            schematic.synth.RepaintAfterBusyRead();
+    };
+    platform::Bitmap bitmap(200, 100);
+    for (int paint = 0; paint < 3; ++paint)
+        Draw(cache, bitmap);
+    EXPECT_EQ(sink->passes.size(), 2u);
+}
+
 // Blocks drop the picture (the clear input) while the GUI thread paints the cache: each paint
 // draws the picture again or shows the one it drew, whole.
 TEST_F(ViewTransforms, CacheDroppedByBlocksWhilePaintedShowsItsView)

@@ -206,7 +206,7 @@ TEST_F(JoystickComponentTest, TheListGivesNamesAndIdentifierTexts)
     RecordingInst* outputs = Watch(list);
     EXPECT_EQ(list->R2L_GetStringArray(0, 0), nullptr);
     controllers.AddJoystick("Wheel", 0x07);
-    list->L2R_TriggerId(list->NewPassId(), 0);
+    TriggerInPassUntilIdle(list, 0);
     EXPECT_EQ(*list->R2L_GetStringArray(0, 0), (CInst::StringArray{"Flight Stick", "Wheel"}));
     EXPECT_EQ(*list->R2L_GetStringArray(0, 1),
               (CInst::StringArray{"{42424242-4242-4242-4242-424242424242}",
@@ -217,9 +217,29 @@ TEST_F(JoystickComponentTest, TheListGivesNamesAndIdentifierTexts)
     EXPECT_EQ(list->GetRequiredDllGroups(), 4u);
 
     controllers.joysticks.clear();
-    list->L2R_TriggerId(list->NewPassId(), 0);
+    TriggerInPassUntilIdle(list, 0);
     EXPECT_EQ(list->R2L_GetStringArray(0, 0), nullptr);
     EXPECT_EQ(list->R2L_GetStringArray(0, 1), nullptr);
+}
+
+// Listing asks the controller system outside every pass, with the audio mutex free; the lists go
+// in place and the outputs fire in a later pass. A trigger on the audio thread is handed to the
+// GUI thread first.
+TEST_F(JoystickComponentTest, ListingRunsOutsideEveryPassAndTheListsComeInALaterOne)
+{
+    auto* list = Add<CInstDirectInputJoystickList>();
+    RecordingInst* outputs = Watch(list);
+    ScopedSlowStepProbe probe;
+    TriggerOnAudioThreadThenHandOver(schematic.synth, list, {0});
+    EXPECT_TRUE(probe.Steps().empty());
+    EXPECT_EQ(list->R2L_GetStringArray(0, 0), nullptr);
+    platform::GuiThread::Get().Pump();
+    EXPECT_TRUE(probe.RanOutsideTheMutex("joystick list"));
+    EXPECT_EQ(list->R2L_GetStringArray(0, 0), nullptr);
+    EXPECT_TRUE(outputs->triggers.empty());
+    PumpGuiUntilIdle();
+    EXPECT_EQ(*list->R2L_GetStringArray(0, 0), (CInst::StringArray{"Flight Stick"}));
+    EXPECT_EQ(TriggeredInputs(outputs), (std::vector<int>{0, 1}));
 }
 
 } // namespace

@@ -376,9 +376,15 @@ TEST(PresetFiles, ABrokenFileLeavesEveryPresetAsItWas)
     s.Run(load);
     EXPECT_EQ(s.fired, (std::vector<int>{1, 3}));
     EXPECT_EQ(s.Values(), changed);
-    s.inputs[0]->stringValue = temp / "missing.fxb";
-    s.Run(load);
-    EXPECT_EQ(s.fired, (std::vector<int>{1, 3}));
+    // No file: a missing one, a folder, and an empty name, which names the schematic's folder.
+    s.schematic.synth.m_schematicPath = temp / "song.vqm";
+    for (const std::string& missing : {temp / "missing.fxb", temp.Path(), std::string()})
+    {
+        s.inputs[0]->stringValue = missing;
+        s.Run(load);
+        EXPECT_EQ(s.fired, (std::vector<int>{1, 3})) << missing;
+        EXPECT_EQ(s.Values(), changed) << missing;
+    }
 }
 
 TEST(PresetFiles, AnUnwritablePathFiresTheFailureOutput)

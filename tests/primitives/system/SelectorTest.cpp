@@ -5,10 +5,12 @@
 
 #include "registry/FactoryTable.h"
 #include "streams/SoundInitCollector.h"
+#include "support/WorkGrowth.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -186,6 +188,115 @@ TEST_F(SelectorTest, BodyGrowsWithItsInputs)
     for (int i = 0; i < 4; ++i)
         LinkSpare();
     EXPECT_EQ(selector->GetRect(1.0f).Height, 15.0f); // six inputs: n = 7
+}
+
+// What a selector shows of its inputs: each input's type and whether it has links, the output's
+// type, the inputs kept aside, the current type and the selection.
+using SelectorState = std::tuple<std::vector<std::pair<int, bool>>, int, size_t, int, int32_t>;
+
+SelectorState StateOf(CInstSelector* selector)
+{
+    std::vector<std::pair<int, bool>> inputs;
+    for (CConnectorIn* input : selector->m_inputs)
+        inputs.emplace_back(input->GetType(), input->HasLinks());
+    return {inputs, selector->m_outputs[0]->GetType(), selector->GetKeptAsideCount(),
+            selector->GetCurrentType(), selector->GetSelectedIndex()};
+}
+
+// Settling a change at the end of the inputs answers as going over every input does (an input
+// typed from outside makes the selector go over every input on the next change): the same
+// inputs, types and inputs kept aside after links are made, cut, and put back on an input kept
+// aside, as an undo puts them back.
+TEST_F(SelectorTest, SettlingTheChangedEndAnswersAsSettlingEveryInput)
+{
+    struct Twin
+    {
+        CInstSelector* selector;
+        bool everyInput;
+        std::vector<CLink*> links;
+    };
+    Twin twins[] = {{Add<CInstSelector>(), false, {}}, {Add<CInstSelector>(), true, {}}};
+    enum Kind
+    {
+        kLink,
+        kCut,
+        kPutBack
+    };
+    struct Step
+    {
+        Kind kind;
+        int link;
+    };
+    const Step steps[] = {{kLink, 0},    {kLink, 0},    {kLink, 0},    {kLink, 0},    {kLink, 0},
+                          {kCut, 4},     {kCut, 3},     {kPutBack, 4}, {kCut, 1},     {kPutBack, 3},
+                          {kCut, 4},     {kCut, 3},     {kCut, 2},     {kLink, 0},    {kPutBack, 2},
+                          {kPutBack, 4}, {kCut, 0},     {kCut, 5},     {kPutBack, 3}, {kCut, 2},
+                          {kPutBack, 0}, {kPutBack, 1}, {kPutBack, 2}, {kPutBack, 5}};
+    int number = 0;
+    for (const Step& step : steps)
+    {
+        for (Twin& twin : twins)
+        {
+            if (twin.everyInput)
+                twin.selector->SetInputType(0, kCtInt);
+            switch (step.kind)
+            {
+            case kLink:
+                twin.links.push_back(LinkNotified(schematic.root,
+                                                  schematic.Add(0, 1, kCtFloat)->GetOutput(0),
+                                                  twin.selector->m_inputs.back()));
+                break;
+            case kCut:
+                twin.links[size_t(step.link)]->Disconnect(true);
+                break;
+            case kPutBack:
+                twin.links[size_t(step.link)]->Connect(true);
+                break;
+            }
+        }
+        ASSERT_EQ(StateOf(twins[0].selector), StateOf(twins[1].selector)) << "step " << number;
+        ++number;
+    }
+    // Six links on five value inputs (the sixth was made on the second's spare), and the spare.
+    EXPECT_EQ(twins[0].selector->m_inputs.size(), 7u);
+}
+
+// A stored selector of n extra inputs, each linked in turn: a link costs what comes back and
+// what is kept aside at the end of the inputs, not a pass over every input (which made the
+// links of 1,024 inputs square work).
+TEST(SelectorGrowth, LinkingEveryInputOfAStoredSelectorGrowsLinearly)
+{
+    const double growth = WorkGrowth(
+        [](size_t n) -> std::function<void()>
+        {
+            auto schematic = std::make_shared<TestSchematic>();
+            CInst* loaded = CreateInstById(CInstSelector::kTypeId, schematic->root, {0, 0});
+            schematic->root->m_content->AddComponent(loaded);
+            platform::MemFile file;
+            {
+                platform::Archive archive(file, platform::Archive::kStore);
+                archive << int32_t(n) << int32_t(kCtTemplate);
+            }
+            platform::MemFile reading(file.Detach());
+            platform::Archive archive(reading, platform::Archive::kLoad);
+            loaded->Load(archive, 170);
+            std::vector<CConnectorOut*> sources;
+            for (size_t i = 0; i < n; ++i)
+                sources.push_back(schematic->Add(0, 1, kCtInt)->GetOutput(0));
+            return [schematic, loaded, sources]
+            {
+                for (size_t i = 0; i < sources.size() && i + 1 < loaded->m_inputs.size(); ++i)
+                {
+                    // Both ends told, as a link made in the editor tells them.
+                    schematic->root->AddLink(sources[i], loaded->m_inputs[i + 1]);
+                    sources[i]->OnLinksChanged();
+                    loaded->m_inputs[i + 1]->OnLinksChanged();
+                }
+                EXPECT_EQ(loaded->m_inputs.size(), sources.size() + 2);
+            };
+        },
+        CInstSelector::kMaxExtraInputs / 4, 7);
+    EXPECT_LT(growth, kMostLinearGrowth);
 }
 
 // A stream component that records what the selector relays to it.

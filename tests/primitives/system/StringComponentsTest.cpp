@@ -1,6 +1,7 @@
 // The string components read through their outputs: a table of cases per component, with
 // their inputs answered by sources, and the way input triggers reach their outputs.
 
+#include "platform/Log.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
@@ -160,6 +161,72 @@ const StringCase kArrayCases[] = {
     {"ArrayToString2NoArray", 573, {Unlinked(), S(",")}, 0, S("")},
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, StringComponents, testing::ValuesIn(kArrayCases), NameOf);
+
+// Answers whose size multiplies two inputs, or an array of one element per byte: within the
+// bytes an array's strings hold they are made, past it the output is empty and a line logged.
+struct BoundCase
+{
+    StringCase answer;
+    bool refused;
+};
+
+std::vector<BoundCase> BoundCases()
+{
+    const std::string separator(32768, ';');
+    const std::string longer(32768, 'r');
+    // 4,097 elements joined by 32 KiB: 4,097 bytes past 128 MiB.
+    const CInst::StringArray letters(4097, "x");
+    // Two elements among many empty ones, which take no separator.
+    CInst::StringArray sparse(100000, "");
+    sparse.front() = "a";
+    sparse.back() = "b";
+    // A text whose length alone would allow too many occurrences, holding one.
+    const std::string once = "x" + std::string(200000, 'y');
+    return {
+        {{"JoinPastTheBound", 573, {SA(letters), S(separator)}, 0, S("")}, true},
+        {{"JoinSkipsEmpty", 573, {SA(sparse), S(separator)}, 0, S("a" + separator + "b")}, false},
+        {{"ReplacePastTheBound", 684, {S(std::string(4097, 'x')), S("x"), S(longer)}, 0, S("")},
+         true},
+        {{"ReplaceCountsOccurrences",
+          684,
+          {S(once), S("x"), S(longer)},
+          0,
+          S(longer + once.substr(1))},
+         false},
+        {{"ToArrayPastTheBound", 438, {S(std::string(4100000, 'z'))}, 0, SA({})}, true},
+        {{"ToArray2PastTheBound", 572, {S(std::string(4100000, 'z')), S(""), I(1)}, 0, SA({})},
+         true},
+    };
+}
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.answer.name;
+}
+
+class StringBounds : public testing::TestWithParam<BoundCase>
+{
+};
+
+TEST_P(StringBounds, RefuseAnswersPastTheBytesAnArrayHolds)
+{
+    const BoundCase& c = GetParam();
+    std::vector<std::string> lines;
+    platform::LogSink previous =
+        platform::SetLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const Value answer = EvaluateStringCase(c.answer);
+    platform::SetLogSink(std::move(previous));
+    EXPECT_TRUE(SameValue(answer, c.answer.expected))
+        << "answer of " << answer.s.size() << " bytes, " << answer.sa.size() << " elements";
+    EXPECT_EQ(lines.size(), c.refused ? 1u : 0u);
+}
+
+std::string BoundName(const testing::TestParamInfo<BoundCase>& info)
+{
+    return info.param.answer.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StringBounds, testing::ValuesIn(BoundCases()), BoundName);
 
 const StringCase kNumberCases[] = {
     {"BinaryNineOnes", 1000, {S("111111111")}, 0, S("01FF")},

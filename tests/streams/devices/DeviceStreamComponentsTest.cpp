@@ -4,19 +4,26 @@
 
 #include "asm/CompiledCode.h"
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiPass.h"
+#include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 #include "streams/devices/InstAudioDevicePrimitives.h"
 #include "streams/devices/InstStreamAsio.h"
 #include "streams/devices/InstStreamDirectSound.h"
 #include "style/SchematicStyle.h"
+#include "support/SlowStepProbe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -145,8 +152,8 @@ TEST_F(DeviceComponents, AStoredConnectorCountBeyondTheServedChannelsIsADamagedR
         int32_t count;
         bool loads;
     };
-    for (const Case& c : {Case{-1, true}, Case{0, true}, Case{kMaxAsioChannels + 1, false},
-                          Case{1025, false}})
+    for (const Case& c :
+         {Case{-1, true}, Case{0, true}, Case{kMaxAsioChannels + 1, false}, Case{1025, false}})
     {
         platform::MemFile file;
         {
@@ -205,7 +212,8 @@ TEST_F(DeviceComponents, OutputsChosenWhileLoadingWithoutStartAudioStartNothing)
     const Case cases[] = {
         {"ASIO", [this]() { return Add<CInstStreamAsioOut>(); }, 0, 1},
         {"DirectSound",
-         [this]() { return AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId); },
+         [this]()
+         { return AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId); },
          1, 0},
     };
     for (const Case& c : cases)
@@ -423,6 +431,157 @@ TEST_F(DeviceComponents, TheDeviceListHoldsDirectSoundOutputsThenAsioDrivers)
     select->L2R_TriggerId(select->NewPassId(), 0);
     EXPECT_EQ(Running(), kNoAudioDevice);
     EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
+}
+
+// Another thread lists the devices again and again while a paint reads the count and the
+// names: the paint reads whole lists, each the one listing made, never one being rebuilt.
+TEST_F(DeviceComponents, APaintReadsWholeDeviceNamesWhileAnotherThreadListsThemAgain)
+{
+    // Names longer than a string keeps in place, so a list freed under a reader shows.
+    const std::vector<std::string> outputs = {"a pair of speakers on the desk",
+                                              "the headphones beside the keyboard"};
+    pcm.outputs = {platform::MakeSimulatedDevice(outputs[0], 0, 2, true),
+                   platform::MakeSimulatedDevice(outputs[1], 0, 2, false)};
+    ResetDirectSoundDevices();
+    auto* devices = Add<CInstAudioDevices>();
+    AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId);
+    Add<CInstStreamAsioIn>();
+    IAsioInputComponent* asio = engine().m_asioInput;
+    std::vector<std::string> withDrivers = outputs;
+    withDrivers.insert(withDrivers.end(), {"Null Driver", "Second"});
+    ASSERT_EQ(*devices->R2L_GetStringArray(1, 1), withDrivers);
+
+    std::atomic<bool> listing{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread paint(
+        [&]
+        {
+            while (listing.load() || reads.load() == 0)
+            {
+                std::lock_guard drawing(engine().m_redrawMutex);
+                const int32_t count = devices->R2L_GetInt(1, 0);
+                const CInst::StringArray* names = devices->R2L_GetStringArray(1, 1);
+                const CInst::StringArray copy = names ? *names : CInst::StringArray{};
+                if ((count != 2 && count != 4) || (copy != outputs && copy != withDrivers))
+                    torn.fetch_add(1);
+                reads.fetch_add(1);
+            }
+        });
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 400; ++round)
+    {
+        {
+            AudioEngineGuard lock;
+            engine().m_asioInput = round % 2 == 0 ? nullptr : asio;
+        }
+        devices->OnAudioDevicesChanged();
+    }
+    listing = false;
+    paint.join();
+    EXPECT_EQ(torn.load(), 0) << reads.load();
+    EXPECT_EQ(*devices->R2L_GetStringArray(1, 1), withDrivers);
+}
+
+// A pass that finds the names listed for other device components leaves the listing to the GUI
+// thread after it, with the audio mutex free; the names go in place and the outputs fire in a
+// later pass. A block's ask on the audio thread is handed to the GUI thread first. A selection
+// made meanwhile waits for the names.
+TEST_F(DeviceComponents, APassListsTheDevicesAfterItAndTheNamesGoInPlaceInALaterOne)
+{
+    platform::ManualClock guiClock{1000};
+    platform::ManualGuiThreadScope manualGui{guiClock};
+    auto* devices = Add<CInstAudioDevices>();
+    auto* select = Add<CInstAudioSelect>();
+    AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId);
+    auto* asio = Add<CInstStreamAsioIn>();
+    IAsioInputComponent* asioInput = engine().m_asioInput;
+    RecordingInst* count = schematic.Add(1, 0, kCtInt);
+    schematic.Link(devices, 0, count, 0);
+    RecordingInst* index = schematic.Add(0, 1, kCtInt);
+    schematic.Link(index, 0, select, 0);
+    ASSERT_EQ(devices->R2L_GetInt(1, 0), 4);
+
+    struct Case
+    {
+        bool onAudioThread;
+        bool withAsio;
+        int32_t before;
+        int32_t after;
+    };
+    for (const Case& c : {Case{false, false, 4, 2}, Case{true, true, 2, 4}})
+    {
+        {
+            AudioEngineGuard lock;
+            engine().m_asioInput = c.withAsio ? asioInput : nullptr;
+        }
+        count->triggers.clear();
+        ScopedSlowStepProbe probe;
+        int32_t answered = -1;
+        if (c.onAudioThread)
+        {
+            std::thread audio(
+                [&]
+                {
+                    platform::AudioThreadScope audioThread;
+                    AudioEngineGuard block;
+                    answered = devices->R2L_GetInt(1, 0);
+                    index->intValue = 3;
+                    select->L2R_TriggerId(select->NewPassId(), 0);
+                });
+            audio.join();
+            EXPECT_TRUE(probe.Steps().empty());
+            platform::GuiPassScope pass;
+            engine().m_scheduler->RunDueGuiEvents();
+        }
+        else
+        {
+            platform::GuiPassScope pass;
+            answered = devices->R2L_GetInt(1, 0);
+        }
+        EXPECT_EQ(answered, c.before) << c.onAudioThread;
+        EXPECT_TRUE(probe.Steps().empty()) << c.onAudioThread;
+        EXPECT_TRUE(count->triggers.empty()) << c.onAudioThread;
+        EXPECT_EQ(asio->GetSelectedIndex(), -1) << c.onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_TRUE(probe.RanOutsideTheMutex("device list")) << c.onAudioThread;
+        platform::GuiThread::Get().Pump();
+        EXPECT_EQ(count->triggers.size(), 1u) << c.onAudioThread;
+        EXPECT_EQ(devices->R2L_GetInt(1, 0), c.after) << c.onAudioThread;
+    }
+    // The selection waited for the names: index 3 is the second driver after two outputs.
+    EXPECT_EQ(asio->GetSelectedIndex(), 1);
+}
+
+// Starting a device takes the device lock, which comes before the audio mutex: a selection
+// triggered in a pass runs after it, holding the GUI lock alone, each trigger in its order.
+TEST_F(DeviceComponents, ASelectionInAPassRunsAfterItHoldingTheGuiLockAlone)
+{
+    platform::ManualClock guiClock{1000};
+    platform::ManualGuiThreadScope manualGui{guiClock};
+    auto* select = Add<CInstAudioSelect>();
+    auto* directSound = AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId);
+    auto* asio = Add<CInstStreamAsioIn>();
+    RecordingInst* index = schematic.Add(0, 1, kCtInt);
+    schematic.Link(index, 0, select, 0);
+    {
+        platform::GuiPassScope pass;
+        for (int32_t sent : {3, 1})
+        {
+            index->intValue = sent;
+            select->L2R_TriggerId(select->NewPassId(), 0);
+        }
+        EXPECT_EQ(Running(), kNoAudioDevice);
+    }
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    // The second driver first, then the second output device, which took over.
+    EXPECT_EQ(Running(), kDirectSoundRunning);
+    EXPECT_EQ(directSound->GetSelectedIndex(), 1);
+    EXPECT_EQ(asio->GetSelectedIndex(), -1);
+    EXPECT_EQ(select->R2L_GetInt(1, 0), 1);
 }
 
 TEST_F(DeviceComponents, ChannelNamesComeFromTheRunningDevice)

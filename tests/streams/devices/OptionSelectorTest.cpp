@@ -1,6 +1,7 @@
 #include "graph/GraphFixture.h"
 #include "platform/draw/DrawTestSupport.h"
 #include "support/ComponentFixture.h"
+#include "support/WorkGrowth.h"
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/UiFont.h"
@@ -372,6 +373,23 @@ TEST_F(OptionSelector, NoOptionsShowTheEmptyTextCentred)
     EXPECT_FALSE(AnyPixel(picture, 0, 40, 140, 120, text));
 }
 
+// A row measures a long text about as far as it shows it: a text four times as long costs
+// no more.
+TEST_F(OptionSelector, FittingALongTextCostsWhatTheRowShows)
+{
+    platform::Bitmap picture = drawtest::Picture(10, 10);
+    platform::Graphics graphics(&picture);
+    std::unique_ptr<platform::Font> font = CreateUiFont(19, 11);
+    const auto fit = [&](size_t length, float width)
+    {
+        auto text = std::make_shared<std::string>(length, 'a');
+        return [&graphics, &font, text, width]
+        { return FitOptionText(graphics, *text, font.get(), width, kZoom); };
+    };
+    EXPECT_LT(WorkGrowth([&](size_t n) { return fit(n, 92); }, 2048, 3, 2.0), 2.0);
+    EXPECT_EQ(fit(8192, 92)(), fit(64, 92)());
+}
+
 TEST_F(OptionSelector, LongTextsEndInDots)
 {
     platform::Bitmap picture = drawtest::Picture(10, 10);
@@ -385,8 +403,18 @@ TEST_F(OptionSelector, LongTextsEndInDots)
     EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
     EXPECT_EQ(long_.compare(0, fitted.size() - 3, fitted, 0, fitted.size() - 3), 0);
     EXPECT_LT(MeasureTextRect(graphics, fitted, font.get(), width).Width, width - 2.5f);
+    // One character more reaches the limit or a second line.
     const std::string longer = long_.substr(0, fitted.size() - 2) + "...";
-    EXPECT_GE(MeasureTextRect(graphics, longer, font.get(), width).Width, width - 2.5f);
+    platform::RectF bounds;
+    int lines = 0;
+    graphics.MeasureString(longer, font.get(), platform::RectF{0, 0, width, 1000}, nullptr, &bounds,
+                           nullptr, &lines);
+    EXPECT_TRUE(bounds.Width >= width - 2.5f || lines > 1) << bounds.Width << " " << lines;
+    // A word longer than the row is cut on its first line.
+    const std::string word(200, 'w');
+    const std::string cut = FitOptionText(graphics, word, font.get(), width, kZoom);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_LT(cut.size(), 40u);
 
     TestSelector* selector = Make({long_});
     const platform::Bitmap drawn = Drawn(selector);

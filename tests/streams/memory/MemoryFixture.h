@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -142,14 +143,19 @@ struct TestWave
     CMemBlock block;
 };
 
-// Whether another thread can take the audio mutex now.
+// Whether another thread can take the audio mutex: the engine's own threads hold it a moment
+// now and then, so it is tried until it is had, for ten seconds at most (a hold left behind
+// never ends).
 inline bool AudioMutexFree()
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool taken = false;
     std::thread other(
-        [&taken]
+        [&taken, deadline]
         {
-            taken = GetAudioEngineMutex().try_lock();
+            while (!(taken = GetAudioEngineMutex().try_lock()) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
             if (taken)
                 GetAudioEngineMutex().unlock();
         });

@@ -262,6 +262,28 @@ TEST_F(MipmapTest, ALargeBuildIsMadeOutsideEveryPassAndGoesOutInALaterOne)
     EXPECT_EQ(Views()->size(), 6u);
 }
 
+// The pass that asks for a large build copies nothing of the table: the work after it reads
+// the table as it is then, a piece at a time under the audio mutex, into the levels' buffer.
+TEST_F(MipmapTest, ALargeBuildReadsTheTableOutsideThePass)
+{
+    MakeTable(1024, 256);
+    {
+        platform::GuiPassScope pass;
+        component->L2R_TriggerId(component->NewPassId(), 0);
+    }
+    std::fill(data.begin() + 3 * 1024, data.begin() + 4 * 1024, 0.5f);
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
+    ASSERT_NE(Views(), nullptr);
+    EXPECT_EQ(BlockSamples((*Views())[3]), std::vector<float>(1024, 0.5f))
+        << "wave 3 of level 0 (order 0 copies) as the table was after the pass";
+    const size_t last = size_t(CInstMemToMipmap::LevelCount(1024, 1) - 1) * 256;
+    EXPECT_EQ(BlockSamples((*Views())[last + 4]),
+              std::vector<float>(data.begin() + 4 * 1024, data.begin() + 5 * 1024))
+        << "the last level, where the table was copied, with order 0 the table itself";
+}
+
 // A source deleted while its levels are made outside the pass empties the array, and the
 // levels made of it do not go in place after.
 TEST_F(MipmapTest, LevelsOfASourceDeletedMeanwhileDoNotGoInPlace)

@@ -1,8 +1,9 @@
 // The outputs of the MIDI readers, which the delivery of a message changes under the audio
-// mutex, as a paint reads them: never waiting for the mutex, and while it is busy the earlier
-// paint's copy.
+// mutex, and of the device selects, which a claim changes, as a paint reads them: never waiting
+// for the mutex, and while it is busy the earlier paint's copy.
 
 #include "MidiBench.h"
+#include "streams/midi/InstMidiDevices.h"
 #include "streams/midi/InstMidiReaders.h"
 #include "support/PaintReads.h"
 
@@ -33,6 +34,14 @@ template <typename T> PaintedOutput Reader(MidiOutputs& test, int output, const 
     return {[reader, output]
             { return std::to_string(reader->R2L_GetFloat(reader->NewPassId(), output)); },
             [reader, message] { reader->L2R_MidiEvent(reader->NewPassId(), MidiOf(message), 0); }};
+}
+
+// The device select's index; a claim of another device changes it.
+template <typename T> PaintedOutput DeviceSelect(MidiOutputs& test)
+{
+    T* select = test.Add<T>();
+    return {[select] { return std::to_string(select->R2L_GetInt(select->NewPassId(), 0)); },
+            [select] { select->Select(1); }};
 }
 
 const MidiOutputCase kMidiOutputs[] = {
@@ -69,6 +78,8 @@ const MidiOutputCase kMidiOutputs[] = {
                  controller->L2R_MidiEvent(controller->NewPassId(), MidiOf({0xB0, 0x07, 0x33}), 0);
              }};
      }},
+    {"InputSelect", [](MidiOutputs& test) { return DeviceSelect<CInstMidiInSelect>(test); }},
+    {"OutputSelect", [](MidiOutputs& test) { return DeviceSelect<CInstMidiOutSelect>(test); }},
 };
 
 TEST_P(MidiOutputs, APaintKeepsItsCopyWhileTheAudioMutexIsBusy)

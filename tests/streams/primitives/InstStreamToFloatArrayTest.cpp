@@ -2,7 +2,9 @@
 // channels aligned; the sample count clamps to 1 .. 44100; a new count restarts at position 0.
 
 #include "streams/primitives/InstStreamToFloatArray.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/GraphFixture.h"
+#include "platform/AudioThread.h"
 #include "streams/StreamBench.h"
 #include "support/PaintReads.h"
 
@@ -128,6 +130,50 @@ TEST(InstStreamToFloatArray, ANewCountRestartsAtPositionZero)
     EXPECT_EQ(capture.Grab(0), (std::vector<float>{3.0f, 11.0f, 12.0f, 13.0f}));
     capture.Play(1);
     EXPECT_EQ(capture.Grab(0), Ramp(11.0f, 4));
+}
+
+// A block whose events each change the count (a note on the audio thread) makes no arrays:
+// the arrays take their length when read, the audio thread's in place, keeping the samples
+// that every change since the last grab kept, zeros after them.
+TEST(InstStreamToFloatArray, ACountChangeMakesNoArraysTheyTakeTheirLengthWhenRead)
+{
+    CaptureBench capture(554, 8);
+    capture.Play(8);
+    EXPECT_EQ(capture.Grab(3), Ramp(3000.0f, 8));
+    // The audio thread, in its block, is answered the array itself.
+    const auto audioRead = [&]
+    {
+        platform::AudioThreadScope audioThread;
+        AudioEngineGuard block;
+        return capture.capture->R2L_GetFloatArray(1, 3);
+    };
+    const float* storage = audioRead()->data();
+    const struct
+    {
+        std::vector<int32_t> counts;
+        std::vector<float> answer;
+    } steps[] = {
+        {{4, 2}, {3000.0f, 3001.0f}},
+        {{6}, {3000.0f, 3001.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {{8, 1, 8}, {3000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& step : steps)
+    {
+        {
+            platform::AudioThreadScope audioThread;
+            AudioEngineGuard block;
+            for (int32_t count : step.counts)
+                capture.SetCount(count);
+        }
+        EXPECT_EQ(*capture.capture->R2L_GetFloatArray(1, 3), step.answer);
+        const CInst::FloatArray* array = audioRead();
+        EXPECT_EQ(*array, step.answer);
+        EXPECT_EQ(array->data(), storage);
+    }
+    // A grab makes whole arrays again.
+    capture.Play(8);
+    EXPECT_EQ(capture.Grab(3), Ramp(3008.0f, 8));
+    EXPECT_EQ(*audioRead(), Ramp(3008.0f, 8));
 }
 
 } // namespace

@@ -166,6 +166,61 @@ size_t ShownParagraphsEnd(const std::string& utf8, float lines)
     return utf8.size();
 }
 
+// Calls the function with the offset of each paragraph break, as the layout engine breaks
+// paragraphs (a line feed, a carriage return, both together, or U+2029), and the offset past
+// it, until the function returns false.
+template <typename Visit> void ForEachParagraphBreak(const std::string& utf8, Visit&& visit)
+{
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        size_t next = 0;
+        if (utf8[i] == '\n')
+            next = i + 1;
+        else if (utf8[i] == '\r')
+            next = i + 1 < utf8.size() && utf8[i + 1] == '\n' ? i + 2 : i + 1;
+        else if (utf8.compare(i, 3, "\xE2\x80\xA9") == 0)
+            next = i + 3;
+        else
+            continue;
+        if (!visit(i, next))
+            return;
+        i = next - 1;
+    }
+}
+
+int CountParagraphs(const std::string& utf8)
+{
+    int paragraphs = 1;
+    ForEachParagraphBreak(utf8,
+                          [&](size_t, size_t)
+                          {
+                              ++paragraphs;
+                              return true;
+                          });
+    return paragraphs;
+}
+
+// The paragraphs from `first` up to `end` of the text, without the break after the last.
+std::string ParagraphRange(const std::string& utf8, int first, int end)
+{
+    size_t begin = 0, stop = utf8.size();
+    int index = 0;
+    ForEachParagraphBreak(utf8,
+                          [&](size_t at, size_t next)
+                          {
+                              if (index == first - 1)
+                                  begin = next;
+                              if (index == end - 1)
+                              {
+                                  stop = at;
+                                  return false;
+                              }
+                              ++index;
+                              return true;
+                          });
+    return utf8.substr(begin, stop - begin);
+}
+
 float AlignmentFraction(StringAlignment alignment)
 {
     switch (alignment)
@@ -198,15 +253,15 @@ LineMetrics GetLineMetrics(const Font& font)
 }
 
 TextLayout::TextLayout(const std::string& text, const Font& font, const RectF& layoutRect,
-                       const StringFormat* format, TextRenderingHint hint)
+                       const StringFormat* format, TextRenderingHint hint, const RectF* shown)
     : TextLayout(AsUtf8Text(ConvertCodePage(text.substr(0, text.find('\0')), kCodePageWindows1252,
                                             kCodePageUtf8)),
-                 font, layoutRect, format, hint)
+                 font, layoutRect, format, hint, shown)
 {
 }
 
 TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF& layoutRect,
-                       const StringFormat* format, TextRenderingHint hint)
+                       const StringFormat* format, TextRenderingHint hint, const RectF* shown)
     : m_rect(layoutRect), m_bounds{layoutRect.X, layoutRect.Y, 0, 0}
 {
     const std::u8string source = text.substr(0, text.find(u8'\0'));
@@ -226,11 +281,43 @@ TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF&
     const LineMetrics metrics = setup.Metrics();
     if (metrics.lineSpacing <= 0)
         return;
-    // A text that starts at the rectangle's top shows no paragraph past the lines that fit,
-    // since each takes one line at least: those are not laid out, so that a long text in a
-    // small rectangle costs what shows.
-    if (height > 0 && !m_vertical && style.GetLineAlignment() == StringAlignment::Near)
+    const bool wrap = (flags & StringFormatFlagsNoWrap) == 0 && width > 0;
+    // A rectangle with a height shows the first lines that fit, whatever the alignments, and
+    // each paragraph takes one line at least: the paragraphs past them are not laid out, so
+    // that a long text in a small rectangle costs what shows.
+    if (height > 0)
         utf8.resize(ShownParagraphsEnd(utf8, height / metrics.lineSpacing));
+    // An open height shows every line, the block placed by the line alignment around the
+    // rectangle's position. Without wrapping a paragraph is a line, so the lines outside what
+    // the target shows are known before the layout and are left out of it.
+    int firstLine = 0;
+    int blockLines = -1;
+    if (shown != nullptr && height == 0 && !wrap)
+    {
+        const int paragraphs = CountParagraphs(utf8);
+        const double spacing = metrics.lineSpacing;
+        const double blockTop = -paragraphs * spacing * AlignmentFraction(style.GetLineAlignment());
+        double bandTop = shown->Y - m_rect.Y, bandBottom = bandTop + shown->Height;
+        if (m_vertical)
+        {
+            const double right = m_rect.X + std::max(0.0f, m_rect.Width);
+            bandTop = right - shown->X - shown->Width;
+            bandBottom = right - shown->X;
+        }
+        // A line's glyphs may reach into the lines beside it.
+        firstLine = int(
+            std::clamp(std::floor((bandTop - blockTop) / spacing) - 1, 0.0, double(paragraphs)));
+        const int endLine = int(std::clamp(std::ceil((bandBottom - blockTop) / spacing) + 1,
+                                           double(firstLine), double(paragraphs)));
+        if (firstLine == endLine)
+            return;
+        if (firstLine > 0 || endLine < paragraphs)
+        {
+            blockLines = paragraphs;
+            utf8 = ParagraphRange(utf8, firstLine, endLine);
+        }
+    }
+    m_laidOutLength = utf8.size();
     m_layout = pango_layout_new(setup.context);
     pango_layout_set_font_description(m_layout, setup.description);
     pango_layout_set_auto_dir(m_layout, FALSE);
@@ -240,7 +327,6 @@ TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF&
 
     const float padding = font.GetSize() / 6;
     const float available = std::max(0.0f, width - 2 * padding);
-    const bool wrap = (flags & StringFormatFlagsNoWrap) == 0 && width > 0;
     const bool lineLimit = (flags & StringFormatFlagsLineLimit) != 0;
     if (wrap)
     {
@@ -282,7 +368,7 @@ TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF&
     float horizontal = AlignmentFraction(style.GetAlignment());
     if (rightToLeft)
         horizontal = 1 - horizontal;
-    const float blockHeight = float(visible) * metrics.lineSpacing;
+    const float blockHeight = float(blockLines >= 0 ? blockLines : visible) * metrics.lineSpacing;
     const float top = (height - blockHeight) * AlignmentFraction(style.GetLineAlignment());
     float left = 0, right = 0;
     for (int i = 0; i < visible; ++i)
@@ -291,7 +377,8 @@ TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF&
         const float lineWidth = LineWidth(line, utf8, trailingBlanks);
         const float box = lineWidth + 2 * padding;
         const float x = (width - box) * horizontal;
-        m_lines.push_back({i, x + padding, top + float(i) * metrics.lineSpacing + metrics.ascent});
+        m_lines.push_back(
+            {i, x + padding, top + float(firstLine + i) * metrics.lineSpacing + metrics.ascent});
         left = i == 0 ? x : std::min(left, x);
         right = i == 0 ? x + box : std::max(right, x + box);
 

@@ -40,13 +40,19 @@ public:
     // (world units) with the format (null: the default format). A width or height of 0 sets
     // no limit on that axis; the alignments then place the text around the rectangle's
     // position. Nothing is laid out for an empty text or a font that is not available.
+    // With `shown` (world units: what the target can show), lines that lie outside it are
+    // not laid out where the layout can tell them without laying them out (an open height
+    // without wrapping): they are neither drawn nor counted, and the bounds still span the
+    // whole block.
     TextLayout(const std::string& text, const Font& font, const RectF& layoutRect,
                const StringFormat* format,
-               TextRenderingHint hint = TextRenderingHint::SystemDefault);
+               TextRenderingHint hint = TextRenderingHint::SystemDefault,
+               const RectF* shown = nullptr);
     // The same for a text in UTF-8, which may hold characters beyond Windows-1252.
     TextLayout(const std::u8string& text, const Font& font, const RectF& layoutRect,
                const StringFormat* format,
-               TextRenderingHint hint = TextRenderingHint::SystemDefault);
+               TextRenderingHint hint = TextRenderingHint::SystemDefault,
+               const RectF* shown = nullptr);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -57,6 +63,8 @@ public:
     int GetCharactersFitted() const { return m_charactersFitted; }
     int GetLinesFilled() const { return int(m_lines.size()); }
     bool IsEmpty() const { return m_lines.empty(); }
+    // The bytes of UTF-8 text handed to the layout engine.
+    size_t GetLaidOutLength() const { return m_laidOutLength; }
 
     // Draws the visible lines with the Cairo context's source; its matrix maps world units to
     // the device.
@@ -82,6 +90,7 @@ private:
     bool m_clips = false;
     RectF m_bounds;
     int m_charactersFitted = 0;
+    size_t m_laidOutLength = 0;
 };
 
 } // namespace detail

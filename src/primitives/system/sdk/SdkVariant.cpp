@@ -1,6 +1,7 @@
 #include "primitives/system/sdk/SdkVariant.h"
 
 #include "platform/Archive.h"
+#include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/draw/DrawArchive.h"
@@ -456,9 +457,12 @@ std::unique_ptr<CVariant> VariantFromSdkPointArray(const VqSdkPointArray* array)
 std::unique_ptr<CVariant> VariantFromSdkStringArray(const VqSdkStringArray* array)
 {
     std::vector<std::string> texts;
-    if (array != nullptr)
-        for (char* text : CopyOut(array->data, array->count))
-            texts.emplace_back(text ? text : "");
+    if (array != nullptr && array->data != nullptr &&
+        !CopyTextsWithinBytes(
+            array->count, [&](int64_t i) { return array->data[i]; }, texts))
+        platform::LogF("A module's string array of %d elements passes the %lld bytes an array "
+                       "holds; the %zu strings within it are taken",
+                       int(array->count), static_cast<long long>(kMaxArrayBytes), texts.size());
     return std::make_unique<CVariantStringVector>(std::move(texts));
 }
 

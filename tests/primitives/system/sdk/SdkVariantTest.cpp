@@ -216,6 +216,13 @@ TEST(SdkVariant, OutputsAreCopiedFromTheModulesRecords)
     VqSdkStringArray strings{2, texts};
     EXPECT_EQ(VariantCast<CVariantStringVector>(VariantFromSdkStringArray(&strings).get())->m_value,
               (std::vector<std::string>{"a", ""}));
+    // A module's strings are taken while they fit an array's bytes.
+    std::string half(size_t(kMaxArrayBytes / 2), 'h');
+    char* large[] = {half.data(), half.data(), a};
+    VqSdkStringArray many{3, large};
+    EXPECT_EQ(
+        VariantCast<CVariantStringVector>(VariantFromSdkStringArray(&many).get())->m_value.size(),
+        1u);
     // Rows are taken with the record's stride; a stride too small for a row gives none.
     uint32_t rows[2][3] = {{0xFF000001u, 0xFF000002u, 0xDEADBEEFu},
                            {0xFF000003u, 0xFF000004u, 0xDEADBEEFu}};
