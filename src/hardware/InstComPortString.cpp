@@ -78,6 +78,7 @@ struct CInstComPortString::Link
     // -1: none.
     std::atomic<int32_t> terminator{-1};
     std::atomic<int32_t> loopCount{0};
+    std::atomic<int64_t> bytesRead{0};
 };
 
 // An I/O thread and its port. The thread touches only this, the link and the component's sync
@@ -181,6 +182,12 @@ private:
         const platform::SerialPort::ReadResult result = m_port->ReadByte(byte, *m_stop);
         if (result != platform::SerialPort::ReadResult::kByte)
             return result != platform::SerialPort::ReadResult::kStopped;
+        // Counted once its text is posted or gathered (release below).
+        struct CountOnReturn
+        {
+            std::atomic<int64_t>& count;
+            ~CountOnReturn() { count.fetch_add(1, std::memory_order_release); }
+        } counted{m_link->bytesRead};
         std::string text = m_link->hexMode ? BytesToHexText(&byte, 1) : std::string(1, char(byte));
         // Only -1 means no terminator; any other number that no byte matches gathers every
         // byte.
@@ -620,6 +627,11 @@ void CInstComPortString::StartIoThread()
 int32_t CInstComPortString::GetLoopCount() const
 {
     return m_link->loopCount.load(std::memory_order_acquire);
+}
+
+int64_t CInstComPortString::GetBytesRead() const
+{
+    return m_link->bytesRead.load(std::memory_order_acquire);
 }
 
 void CInstComPortString::PostText(int32_t id, std::string text)

@@ -96,6 +96,8 @@ public:
     bool IsConnecting() const { return m_connecting; }
     // The passes the I/O thread has completed.
     int32_t GetLoopCount() const;
+    // The bytes the I/O threads have read and passed on, over every open.
+    int64_t GetBytesRead() const;
 
     // Takes received texts instead of output 1 when set.
     std::function<void(const std::string&)> m_dataSink;

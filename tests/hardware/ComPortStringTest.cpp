@@ -401,9 +401,8 @@ TEST_F(ComPortTest, OnlyMinusOneMeansNoTerminator)
             texts.push_back(port->R2L_GetString(passId, kOutReceived));
     };
     ptys.Write(0, {'a', 'b'});
-    const int32_t passes = port->GetLoopCount();
-    // The bytes post no event: the thread's passes tell that it has read them.
-    ASSERT_TRUE(WaitFor([&] { return port->GetLoopCount() >= passes + 3 && ptys.Unread(0) == 0; }));
+    // The bytes post no event: the thread's count tells that it has read them.
+    ASSERT_TRUE(WaitFor([&] { return port->GetBytesRead() == 2; }));
     terminator->intValue = '\n';
     Trigger(kInTerminator);
     ptys.Write(0, {'\n'});
@@ -455,9 +454,8 @@ TEST_F(ComPortTest, BytesNobodyDeliversKeepTheNewestWithinTheQueuesBound)
     for (size_t start = 0; start < sent.size(); start += kPiece)
         ptys.Write(0, std::vector<uint8_t>(sent.begin() + start,
                                            sent.begin() + std::min(sent.size(), start + kPiece)));
-    ASSERT_TRUE(WaitFor([&] { return ptys.Unread(0) == 0; }));
-    const int32_t passes = port->GetLoopCount();
-    ASSERT_TRUE(WaitFor([&] { return port->GetLoopCount() >= passes + 2; }));
+    // An empty line discipline does not tell: the pty may still hold bytes on their way to it.
+    ASSERT_TRUE(WaitFor([&] { return port->GetBytesRead() == int64_t(sent.size()); }));
     const size_t waiting = Queue().GetCount();
     EXPECT_LE(waiting, bound);
     EXPECT_GE(waiting, bound / 2);
