@@ -23,6 +23,7 @@
 #include "primitives/gui/InstArea.h"
 #include "primitives/gui/InstBrush.h"
 #include "primitives/gui/InstViewShapes.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,23 @@ protected:
         return pixels;
     }
 
+    // The window once no picture drawn while the audio mutex was busy (an engine thread's
+    // moment, which a paint does not wait for) waits for its redraw at a later flush.
+    std::vector<uint32_t> SettledScreen()
+    {
+        CSynth* synth = m_plugin->GetSynth();
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                if (!synth->m_busyPaintRedraw.load() && !synth->m_redrawAllQueued.load())
+                    return true;
+                m_clock.Advance(10);
+                platform::GuiThread::Get().Pump();
+                return false;
+            }));
+        return Screen();
+    }
+
     platform::ManualClock m_clock{1000};
     platform::ManualGuiThreadScope m_gui{m_clock};
     ScopedUserFolders m_folders;
@@ -140,7 +158,7 @@ protected:
 
 TEST_F(PluginPanelRepaint, ValuesGivenToAnEditOfTheRootModuleLeaveThePanelAsAFullRepaintDrawsIt)
 {
-    const std::vector<uint32_t> opened = Screen();
+    const std::vector<uint32_t> opened = SettledScreen();
     ASSERT_FALSE(opened.empty());
     ASSERT_EQ(std::count(opened.begin(), opened.end(), kPanelRed), int64_t(opened.size()))
         << "the panel does not fill the window red";
@@ -152,10 +170,10 @@ TEST_F(PluginPanelRepaint, ValuesGivenToAnEditOfTheRootModuleLeaveThePanelAsAFul
         m_clock.Advance(10);
         platform::GuiThread::Get().Pump();
     }
-    const std::vector<uint32_t> given = Screen();
+    const std::vector<uint32_t> given = SettledScreen();
 
     m_window->RedrawAll(false);
-    const std::vector<uint32_t> full = Screen();
+    const std::vector<uint32_t> full = SettledScreen();
     ASSERT_EQ(given.size(), full.size());
     int32_t differing = 0;
     for (size_t i = 0; i < full.size(); ++i)
