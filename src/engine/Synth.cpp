@@ -97,6 +97,9 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
     InitMidiOutputs();
     m_rootContainer = GetEngineGraphSeam().CreateRootContainer(this);
     m_currentModule = m_rootContainer;
+    m_rebuildAfterHold = std::make_unique<COutsidePassWork<bool, bool>>(
+        [](bool& request) { return request; }, [this](bool&) { RebuildIfOwed(); },
+        COutsidePassWork<bool, bool>::kGuiLock);
 }
 
 CSynth::~CSynth()
@@ -117,6 +120,7 @@ CSynth::~CSynth()
     // Components that unregister while the schematic goes find the engine marked.
     m_closing = true;
     m_deleting = true;
+    m_rebuildAfterHold.reset();
     // No queued event runs again, and each names components and connectors that the
     // schematic's deletion frees: they go while everything they name still exists.
     m_scheduler->DeleteAllEvents(false);

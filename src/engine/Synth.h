@@ -8,6 +8,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/ImagePool.h"
 #include "engine/MidiDevices.h"
+#include "engine/OutsidePass.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
 #include "platform/sys/GuiThread.h"
@@ -377,6 +378,15 @@ public:
     bool WaitForAudioResumed(std::chrono::steady_clock::time_point deadline) const;
     // The pre-compile listeners, then RecompileStreams.
     void RebuildAudio();
+    // RebuildAudio, except for a holder of the audio mutex other than the audio thread (a pass,
+    // the engine's timer): making the code executable takes far longer than a hold may last,
+    // so the rebuild runs after the hold, on the GUI thread under the GUI lock alone, where the
+    // engine holds the mutex only to lay the code out and to put it in place. Until then the
+    // blocks play the code they had. Requests made before it runs make one rebuild; one owed
+    // when a batch change ends makes that batch's rebuild a full one.
+    void RebuildAudioOutsideHold();
+    // The rebuild RebuildAudioOutsideHold left to the GUI thread, unless a rebuild since made it.
+    void RebuildIfOwed();
     // Wakes the sound for MIDI once: false while the MIDI-wake flag is set.
     bool PrepareForMidi();
     void ResetMidiWakeFlag();
@@ -614,6 +624,11 @@ public:
     std::atomic<uint64_t> m_busyBlocks{0};
     // Rebuilds between silencing the output and putting the new code in place.
     std::atomic<int32_t> m_rebuildsUnderWay{0};
+    // A rebuild RebuildAudioOutsideHold left to the GUI thread; settled by any rebuild that
+    // begins after it was asked for. The work is let go under the GUI lock in the destructor,
+    // which its delivery holds, so that no delivery reaches an engine being taken down.
+    std::atomic<bool> m_rebuildOwed{false};
+    std::unique_ptr<COutsidePassWork<bool, bool>> m_rebuildAfterHold;
     // The device components of the schematic, one of each kind; they set and clear these.
     IAsioInputComponent* m_asioInput = nullptr;
     IAsioOutputComponent* m_asioOutput = nullptr;

@@ -424,9 +424,10 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     }
     if (rebuild)
     {
-        if (fullRebuild)
+        // A rebuild left to after a hold may carry changes a relink does not.
+        if (fullRebuild || m_rebuildOwed.load())
         {
-            RebuildAudio();
+            RebuildAudioOutsideHold();
         }
         else
         {

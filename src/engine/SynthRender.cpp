@@ -5,12 +5,14 @@
 #include "engine/GraphSeam.h"
 #include "engine/MidiMessage.h"
 #include "engine/MidiStatus.h"
+#include "engine/OutsidePass.h"
 #include "engine/PassIdCounter.h"
 #include "engine/PlaybackInfo.h"
 #include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
+#include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/AddressWait.h"
 #include "streams/AudioOutputProcessing.h"
@@ -142,6 +144,8 @@ void CSynth::RecompileStreams()
 {
     if (m_compileSuspended)
         return;
+    // A rebuild left to after a hold and asked for before this one is made by it.
+    m_rebuildOwed.store(false);
     IAudioOutputProcessing* output = GetActiveAudioOutput();
     if (!output)
         return;
@@ -232,6 +236,30 @@ void CSynth::RebuildAudio()
         NotifyPreCompileListeners();
     }
     RecompileStreams();
+}
+
+void CSynth::RebuildAudioOutsideHold()
+{
+    if (!GetAudioEngineMutex().IsHeldByThisThread() || platform::IsAudioThread() ||
+        SlowWorkRunsAtOnce(this) || m_rebuildAfterHold == nullptr)
+    {
+        RebuildAudio();
+        return;
+    }
+    m_rebuildOwed.store(true);
+    m_rebuildAfterHold->Request(true);
+}
+
+void CSynth::RebuildIfOwed()
+{
+    bool suspended = false;
+    {
+        AudioEngineGuard lock;
+        suspended = m_compileSuspended;
+    }
+    // Suspended: the batch or load under way rebuilds fully when it ends.
+    if (m_rebuildOwed.load() && !suspended)
+        RebuildAudio();
 }
 
 bool CSynth::PrepareForMidi()

@@ -20,8 +20,10 @@ std::string CInstClearAudio::GetHelpText()
     return platform::LoadResourceString(kHelpTextId);
 }
 
-void CInstClearAudio::L2R_TriggerId(int32_t, int)
+void CInstClearAudio::L2R_TriggerId(int32_t, int index)
 {
-    if (CSynth* engine = GetSynth())
-        engine->RebuildAudio();
+    CSynth* engine = GetSynth();
+    if (engine == nullptr || m_handOver.Defer(*this, index))
+        return;
+    engine->RebuildAudioOutsideHold();
 }

@@ -1,9 +1,16 @@
 #include "ComponentBytes.h"
 #include "PresetManagerFixture.h"
 
+#include "asm/CodeGuard.h"
+#include "engine/AudioEngineLock.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "streams/InstStreamVstOutput.h"
 #include "support/PaintReads.h"
+#include "support/RebuildCounter.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +179,62 @@ TEST(PresetManagerTest, SelectProgramFollowsTheBatchOptions)
     s.manager->SelectProgram(-3, true, false);
     EXPECT_EQ(s.manager->m_currentProgram, -3) << "a negative index is not raised";
     EXPECT_FLOAT_EQ(preset->m_value, 0.1f);
+}
+
+// A program switch made in a pass switches the values at once and leaves the rebuild of the
+// audio code to the GUI thread after the pass, where the code is made executable with the audio
+// mutex free. A batch that ends before that rebuild, even one that only relinks, rebuilds fully,
+// and the rebuild after the pass then has nothing left to do.
+TEST(PresetManagerTest, AProgramSwitchInAPassRebuildsTheAudioAfterThePass)
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope gui{clock};
+    ManagerSchematic s;
+    SetRunMode(2);
+    ClearGeneratedCodeFault();
+    auto* output = new CInstStreamVstOutput(s.schematic.root, {200, 10});
+    s.schematic.root->m_content->AddComponent(output);
+    output->Rebuild();
+    ASSERT_TRUE(output->IsCompiled());
+    auto* preset = s.AddPreset<CInstPresetFloat>("p");
+    s.SetProgramCount(3);
+    preset->m_values = {0.1f, 0.2f, 0.3f};
+    RecordingInst* options = s.Source(6, kCtInt);
+    const auto pump = []
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    };
+    const auto switchInAPass = [&](int32_t program)
+    {
+        // A pass: the GUI lock, then the audio mutex.
+        std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
+        AudioEngineGuard hold;
+        s.manager->SelectProgram(program, true, false);
+    };
+    pump();
+    RebuildCounter rebuilds(&s.schematic.synth);
+    ScopedSlowStepProbe probe;
+    switchInAPass(1);
+    EXPECT_FLOAT_EQ(preset->m_value, 0.2f);
+    EXPECT_EQ(rebuilds.count, 0);
+    EXPECT_TRUE(probe.Steps("audio code").empty());
+    pump();
+    EXPECT_EQ(rebuilds.count, 1);
+    EXPECT_TRUE(probe.RanOutsideTheMutex("audio code"));
+    EXPECT_TRUE(output->IsCompiled());
+
+    rebuilds.count = 0;
+    switchInAPass(2);
+    options->intValue = kBatchRelinkOnly;
+    s.manager->SelectProgram(0, true, false);
+    EXPECT_EQ(rebuilds.count, 1) << "the owed rebuild, made by the relinking batch";
+    pump();
+    EXPECT_EQ(rebuilds.count, 1);
+    EXPECT_TRUE(output->IsCompiled());
+    s.manager->SelectProgram(1, true, false);
+    EXPECT_EQ(rebuilds.count, 1) << "nothing owed: the batch only relinks";
 }
 
 // With no current program (-1), a reset of all programs and a one-program chunk select no

@@ -1,13 +1,20 @@
 #include "asm/CodeGuard.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
 #include "graph/GraphFixture.h"
+#include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "registry/FactoryTable.h"
 #include "streams/InstClearAudio.h"
 #include "streams/InstStreamVstOutput.h"
+#include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -47,8 +54,14 @@ protected:
     TestSchematic schematic;
 };
 
+// A trigger rebuilds the stream code with a fresh sound process: at once for a holder of the GUI
+// lock outside a pass; after the pass for a pass, with the code made executable while the audio
+// mutex is free; and a trigger of the audio thread is handed to the GUI thread, whose pass has
+// the rebuild made after it.
 TEST_F(ClearAudio, ATriggerRebuildsTheStreamCodeWithAFreshSoundProcess)
 {
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope gui{clock};
     auto* output = new CInstStreamVstOutput(schematic.root, {200, 10});
     schematic.root->m_content->AddComponent(output);
     output->Rebuild();
@@ -56,11 +69,65 @@ TEST_F(ClearAudio, ATriggerRebuildsTheStreamCodeWithAFreshSoundProcess)
     CInst* clear = CreateInstById(CInstClearAudio::kTypeId, schematic.root, {1, 1});
     ASSERT_NE(dynamic_cast<CInstClearAudio*>(clear), nullptr);
     schematic.root->m_content->AddComponent(clear);
-    RebuildCounter counter(&schematic.synth);
-    clear->L2R_TriggerId(clear->NewPassId(), 0);
-    EXPECT_EQ(counter.preCompiles, 1);
-    EXPECT_EQ(counter.soundProcesses, 1);
-    EXPECT_TRUE(output->IsCompiled());
+    const auto pump = []
+    {
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    };
+    pump();
+    RankedMutex& guiLock = platform::GuiThread::Get().GetGuiMutex();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> trigger;
+        // Rebuilt before the GUI thread runs.
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"GUI lock",
+         [&]
+         {
+             std::lock_guard<RankedMutex> lock(guiLock);
+             clear->L2R_TriggerId(clear->NewPassId(), 0);
+         },
+         true},
+        {"pass",
+         [&]
+         {
+             std::lock_guard<RankedMutex> lock(guiLock);
+             AudioEngineGuard hold;
+             clear->L2R_TriggerId(clear->NewPassId(), 0);
+         },
+         false},
+        {"audio thread",
+         [&]
+         {
+             platform::AudioThreadScope audio;
+             AudioEngineGuard hold;
+             clear->L2R_TriggerId(clear->NewPassId(), 1);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        RebuildCounter counter(&schematic.synth);
+        ScopedSlowStepProbe probe;
+        c.trigger();
+        EXPECT_EQ(counter.preCompiles, c.atOnce ? 1 : 0) << c.name;
+        {
+            // The GUI thread's pass of the engine's queue, which delivers what was handed over.
+            std::lock_guard<RankedMutex> lock(guiLock);
+            AudioEngineGuard hold;
+            schematic.synth.m_scheduler->RunDueGuiEvents();
+            EXPECT_EQ(counter.preCompiles, c.atOnce ? 1 : 0) << c.name;
+        }
+        pump();
+        EXPECT_EQ(counter.preCompiles, 1) << c.name;
+        EXPECT_EQ(counter.soundProcesses, 1) << c.name;
+        EXPECT_TRUE(probe.RanOutsideTheMutex("audio code")) << c.name;
+        EXPECT_TRUE(output->IsCompiled()) << c.name;
+    }
 }
 
 TEST_F(ClearAudio, DoesNothingWithoutAnEngine)

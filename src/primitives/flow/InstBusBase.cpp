@@ -14,10 +14,7 @@
 #include <cmath>
 
 CInstBusBase::CInstBusBase(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInst(typeId, parent, position),
-      m_rebuildAfterPass([](RebuildRequest& request) { return request; },
-                         [this](RebuildRequest&) { RebuildAudioNow(); },
-                         COutsidePassWork<RebuildRequest, RebuildRequest>::kGuiLock)
+    : CInst(typeId, parent, position)
 {
     m_bodyWidth = GetDefaultBodyWidth();
     RegisterForUpdateAfterLoad();
@@ -130,19 +127,7 @@ void CInstBusBase::RebuildAudio()
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->m_compileSuspended)
         return;
-    if (GetAudioEngineMutex().IsHeldByThisThread() && !SlowWorkRunsAtOnce(synth))
-        m_rebuildAfterPass.Request(RebuildRequest{});
-    else
-        RebuildAudioNow();
-}
-
-void CInstBusBase::RebuildAudioNow()
-{
-    // Compiling may have been suspended meanwhile (a batch change, a load).
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_compileSuspended)
-        return;
-    synth->RebuildAudio();
+    synth->RebuildAudioOutsideHold();
 }
 
 std::vector<size_t> CInstBusBase::Matching(const std::string& name, bool everyForEmpty)

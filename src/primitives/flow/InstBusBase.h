@@ -4,7 +4,6 @@
 // element connectors, which are kept in step with the names and reuse spare connectors.
 
 #include "engine/GuiThreadHandOver.h"
-#include "engine/OutsidePass.h"
 #include "graph/Inst.h"
 
 #include <memory>
@@ -69,11 +68,9 @@ protected:
     virtual void RefreshElements() = 0;
     // The number of elements the connectors are arranged for.
     size_t GetTargetCount() const;
-    // Rebuilds the engine's audio; nothing without engine or while its stream compiling is
-    // suspended. Making the new code executable takes far longer than a pass may hold the audio
-    // mutex: a holder of the mutex (a pass) has the rebuild run after it, under the GUI lock
-    // alone, where the engine holds the mutex only to lay the code out and to put it in place.
-    // Requests made before it runs make one rebuild.
+    // Rebuilds the engine's audio, after the hold for a holder of the audio mutex (a pass:
+    // CSynth::RebuildAudioOutsideHold); nothing without engine or while its stream compiling is
+    // suspended.
     void RebuildAudio();
     // Indices of the names equal to name; with everyForEmpty an empty name matches them all.
     std::vector<size_t> Matching(const std::string& name, bool everyForEmpty = false);
@@ -93,14 +90,6 @@ protected:
     bool m_namesParsed = false;
     CGuiThreadHandOver m_namesHandOver;
     float m_bodyWidth = 0;
-
-private:
-    // The engine's rebuild, outside the audio mutex.
-    void RebuildAudioNow();
-    struct RebuildRequest
-    {
-    };
-    COutsidePassWork<RebuildRequest, RebuildRequest> m_rebuildAfterPass;
 };
 
 // Grows and trims a list of element connectors with a spare list, for inputs and outputs alike.
