@@ -143,8 +143,10 @@ TEST_P(PluginGuiQueueBacklog, AnEditorCallWaitsForOnePassNotForTheBacklog)
 {
     const EditorCall call = GetParam();
     if (call.openFirst)
+    {
         ASSERT_EQ(Dispatch(m_effect, effEditOpen, 0, 0, reinterpret_cast<void*>(intptr_t(0x5151))),
                   1);
+    }
     for (int32_t sent = 0; sent < kBacklog; sent += kNotesPerCall)
     {
         SendNotes(sent, kNotesPerCall);

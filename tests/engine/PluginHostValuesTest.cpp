@@ -158,7 +158,9 @@ TEST_P(PluginHostValues, TheToneSoundsAgainAfterADamagedValue)
     const float taken = m_effect->getParameter(m_effect, kPitch);
     EXPECT_TRUE(taken >= 0.0f && taken <= 1.0f) << taken;
     if (!std::isfinite(c.value))
+    {
         EXPECT_EQ(taken, c.path == HostPath::kChunk ? kMarkedPitch : 0.5f);
+    }
     m_effect->setParameter(m_effect, kPitch, 0.5f);
     const float peak = Peak();
     EXPECT_TRUE(std::isfinite(peak));

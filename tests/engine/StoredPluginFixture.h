@@ -36,9 +36,11 @@ protected:
         ASSERT_NE(m_effect, nullptr);
         Dispatch(m_effect, platform::vst::effOpen);
         if (editor)
+        {
             ASSERT_EQ(Dispatch(m_effect, platform::vst::effEditOpen, 0, 0,
                                reinterpret_cast<void*>(intptr_t(0x5151))),
                       1);
+        }
         m_plugin = static_cast<CVst2Plugin*>(m_effect->object);
     }
 

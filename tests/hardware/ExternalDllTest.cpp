@@ -400,7 +400,9 @@ TEST_F(ExternalDllTest, AnUnloadFreesTheLibraryAfterThePassInEitherMode)
         ASSERT_EQ(dll->IsInMemoryMode(), inMemory);
         ASSERT_EQ(dll->GetImage().empty(), !inMemory);
         if (!inMemory)
+        {
             ASSERT_TRUE(schematic.synth.m_settings->IsDllLoaded(copy));
+        }
         ScopedSlowStepProbe probe;
         {
             platform::GuiPassScope inPass;
@@ -408,7 +410,9 @@ TEST_F(ExternalDllTest, AnUnloadFreesTheLibraryAfterThePassInEitherMode)
         }
         EXPECT_TRUE(dll->GetImage().empty()) << inMemory;
         if (!inMemory)
+        {
             EXPECT_FALSE(schematic.synth.m_settings->IsDllLoaded(copy));
+        }
         EXPECT_TRUE(probe.Steps("free").empty()) << inMemory;
         PumpGuiUntilIdle();
         EXPECT_TRUE(probe.RanOutsideTheMutex("free")) << inMemory;

@@ -195,6 +195,8 @@ TEST(ArrayBytes, TextsFromOutsideAreTakenWhileTheyFit)
             c.whole);
         ASSERT_EQ(array.size(), c.taken);
         if (c.taken > 1)
+        {
             EXPECT_EQ(array[1], c.whole ? "" : large);
+        }
     }
 }
