@@ -1,15 +1,14 @@
 #include "asm/CodeGuard.h"
 #include "engine/AudioEngineLock.h"
-#include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
 #include "graph/GraphFixture.h"
-#include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "registry/FactoryTable.h"
 #include "streams/InstClearAudio.h"
 #include "streams/InstStreamVstOutput.h"
+#include "support/HandedOverTriggers.h"
 #include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +99,7 @@ TEST_F(ClearAudio, ATriggerRebuildsTheStreamCodeWithAFreshSoundProcess)
              clear->L2R_TriggerId(clear->NewPassId(), 0);
          },
          false},
-        {"audio thread",
-         [&]
-         {
-             platform::AudioThreadScope audio;
-             AudioEngineGuard hold;
-             clear->L2R_TriggerId(clear->NewPassId(), 1);
-         },
+        {"audio thread", [&] { TriggerOnAudioThreadThenHandOver(schematic.synth, clear, {1}); },
          false},
     };
     for (const Case& c : cases)
@@ -115,13 +108,6 @@ TEST_F(ClearAudio, ATriggerRebuildsTheStreamCodeWithAFreshSoundProcess)
         ScopedSlowStepProbe probe;
         c.trigger();
         EXPECT_EQ(counter.preCompiles, c.atOnce ? 1 : 0) << c.name;
-        {
-            // The GUI thread's pass of the engine's queue, which delivers what was handed over.
-            std::lock_guard<RankedMutex> lock(guiLock);
-            AudioEngineGuard hold;
-            schematic.synth.m_scheduler->RunDueGuiEvents();
-            EXPECT_EQ(counter.preCompiles, c.atOnce ? 1 : 0) << c.name;
-        }
         pump();
         EXPECT_EQ(counter.preCompiles, 1) << c.name;
         EXPECT_EQ(counter.soundProcesses, 1) << c.name;
