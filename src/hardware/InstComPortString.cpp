@@ -182,12 +182,6 @@ private:
         const platform::SerialPort::ReadResult result = m_port->ReadByte(byte, *m_stop);
         if (result != platform::SerialPort::ReadResult::kByte)
             return result != platform::SerialPort::ReadResult::kStopped;
-        // Counted once its text is posted or gathered (release below).
-        struct CountOnReturn
-        {
-            std::atomic<int64_t>& count;
-            ~CountOnReturn() { count.fetch_add(1, std::memory_order_release); }
-        } counted{m_link->bytesRead};
         std::string text = m_link->hexMode ? BytesToHexText(&byte, 1) : std::string(1, char(byte));
         // Only -1 means no terminator; any other number that no byte matches gathers every
         // byte.
@@ -202,6 +196,8 @@ private:
             if (m_pending.size() >= kMaxPendingText)
                 PostText(kEventReceived, std::exchange(m_pending, std::string()));
         }
+        // Release: a reader of the count also sees the byte's text posted or gathered.
+        m_link->bytesRead.fetch_add(1, std::memory_order_release);
         return true;
     }
 
@@ -325,9 +321,9 @@ int32_t CInstComPortString::R2L_GetInt(int32_t, int index)
 std::string CInstComPortString::R2L_GetString(int32_t, int index)
 {
     if (index == kOutReceived)
-        return m_received;
+        return m_paintedReceived.Read(GetSynth(), [this] { return m_received; });
     if (index == kOutLog)
-        return m_log;
+        return m_paintedLog.Read(GetSynth(), [this] { return m_log; });
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include "graph/RequestLock.h"
 #include "hardware/InstComPortBase.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,11 +122,15 @@ private:
     void JoinConnectThread();
 
     int32_t m_portNumber = -1;
-    bool m_open = false;
+    // Changed by the GUI thread's passes; any thread reads them.
+    std::atomic<bool> m_open{false};
     bool m_logging = true;
-    bool m_connecting = false;
+    std::atomic<bool> m_connecting{false};
+    // Changed under the audio mutex; a paint reads the copy it took last while the mutex is busy.
     std::string m_received;
     std::string m_log;
+    CPaintKept<std::string> m_paintedReceived;
+    CPaintKept<std::string> m_paintedLog;
     bool m_terminatorFromInput = true;
     // The ports listed last, put in place and read under the audio mutex.
     IntArray m_portList;

@@ -11,6 +11,7 @@
 #include "primitives/system/SyncEventQueue.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/PtyPorts.h"
 #include "support/SlowStepProbe.h"
 #include "support/ThreadCount.h"
@@ -619,6 +620,20 @@ TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
     Queue().DeliverAll();
     // The other end sees the port closed.
     EXPECT_TRUE(ptys.Read(0, 1, 100ms).empty());
+}
+
+// The log and the received text belong to the holder of the audio mutex: a paint that meets the
+// mutex busy answers its earlier copy, and a trigger on the audio thread changes them there.
+TEST_F(ComPortTest, APaintReadsTheTextsWholeWhileTheAudioThreadChangesThem)
+{
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[&] { return port->R2L_GetString(0, kOutLog); },
+                          [&]
+                          {
+                              platform::AudioThreadScope block;
+                              AudioEngineGuard hold;
+                              Trigger(kInClose);
+                          }});
 }
 
 } // namespace

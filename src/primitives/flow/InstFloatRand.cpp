@@ -30,12 +30,12 @@ void CInstFloatRand::Load(platform::Archive& archive, int)
 
 void CInstFloatRand::Save(platform::Archive& archive)
 {
-    archive << m_value;
+    archive << m_value.load(std::memory_order_relaxed);
 }
 
 int32_t CInstFloatRand::R2L_GetInt(int32_t, int)
 {
-    return m_value;
+    return m_value.load(std::memory_order_relaxed);
 }
 
 void CInstFloatRand::L2R_TriggerId(int32_t passId, int index)

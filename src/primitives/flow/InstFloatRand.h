@@ -4,6 +4,8 @@
 
 #include "graph/Inst.h"
 
+#include <atomic>
+
 class CInstFloatRand final : public CInst
 {
 public:
@@ -22,5 +24,6 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
     int32_t m_lastPassId = -1;
-    int32_t m_value;
+    // Written by the triggering thread (the audio thread too); a paint reads it whole.
+    std::atomic<int32_t> m_value;
 };
