@@ -293,7 +293,7 @@ void CInstASIOPanel::L2R_TriggerId(int32_t, int)
 bool CInstASIOPanel::R2L_GetBoolean(int32_t, int)
 {
     CSynth* engine = GetSynth();
-    return engine && engine->HasAsioDevice();
+    return engine && m_painted.Read(engine, [engine] { return engine->HasAsioDevice(); });
 }
 
 void CInstASIOPanel::OnAudioChannelsChanged()
@@ -425,15 +425,20 @@ int32_t CInstAudioSelect::R2L_GetInt(int32_t, int)
     CSynth* engine = GetSynth();
     if (!engine)
         return -1;
-    CInstOptionSelector* directSoundOut = SelectorOf(engine->m_directSoundOutput);
-    if (HasSelection(directSoundOut))
-        return directSoundOut->GetSelectedIndex();
-    CInstOptionSelector* asio = SelectorOf(engine->m_asioInput);
-    if (!asio)
-        asio = SelectorOf(engine->m_asioOutput);
-    if (!HasSelection(asio))
-        return -1;
-    return asio->GetSelectedIndex() + GetAudioDeviceNameList().Share()->directSoundCount;
+    return m_painted.Read(
+        engine,
+        [engine]
+        {
+            CInstOptionSelector* directSoundOut = SelectorOf(engine->m_directSoundOutput);
+            if (HasSelection(directSoundOut))
+                return directSoundOut->GetSelectedIndex();
+            CInstOptionSelector* asio = SelectorOf(engine->m_asioInput);
+            if (!asio)
+                asio = SelectorOf(engine->m_asioOutput);
+            if (!HasSelection(asio))
+                return -1;
+            return asio->GetSelectedIndex() + GetAudioDeviceNameList().Share()->directSoundCount;
+        });
 }
 
 void CInstAudioSelect::OnAudioChannelsChanged()

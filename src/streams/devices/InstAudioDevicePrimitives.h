@@ -9,6 +9,7 @@
 #include "graph/EngineListeners.h"
 #include "graph/Inst.h"
 #include "graph/PublishedValue.h"
+#include "graph/RequestLock.h"
 #include "streams/midi/MidiComponentTexts.h"
 
 #include <array>
@@ -120,6 +121,11 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     bool R2L_GetBoolean(int32_t passId, int index) override;
     void OnAudioChannelsChanged() override;
+
+private:
+    // The engine's device components change under the audio mutex: a paint that meets it busy
+    // answers what it read last.
+    CPaintKept<bool> m_painted;
 };
 
 // Output 0 Int the number of devices, output 1 StringArray their names.
@@ -163,6 +169,8 @@ private:
     void Select(int32_t index);
     void SelectWaiting();
 
+    // As the ASIO panel's answer.
+    CPaintKept<int32_t> m_painted;
     static constexpr size_t kMostWaiting = 16;
     // The indices the triggers in passes read, in order; changed under the audio mutex.
     std::array<int32_t, kMostWaiting> m_waiting{};

@@ -20,6 +20,7 @@
 #include "streams/devices/InstStreamAsio.h"
 #include "streams/devices/InstStreamDirectSound.h"
 #include "style/SchematicStyle.h"
+#include "support/PaintReads.h"
 #include "support/SlowStepProbe.h"
 
 #include <algorithm>
@@ -431,6 +432,22 @@ TEST_F(DeviceComponents, TheDeviceListHoldsDirectSoundOutputsThenAsioDrivers)
     select->L2R_TriggerId(select->NewPassId(), 0);
     EXPECT_EQ(Running(), kNoAudioDevice);
     EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
+}
+
+// The ASIO panel's and the device select's answers read the engine's device components, which
+// change under the audio mutex: a paint that meets the mutex busy answers what it read last.
+TEST_F(DeviceComponents, APaintKeepsItsDeviceAnswersWhileTheAudioMutexIsBusy)
+{
+    auto* output = Add<CInstStreamAsioOut>();
+    auto* panel = Add<CInstASIOPanel>();
+    auto* select = Add<CInstAudioSelect>();
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(
+        schematic.synth, {[&]
+                          {
+                              return std::to_string(panel->R2L_GetBoolean(1, 0)) + " " +
+                                     std::to_string(select->R2L_GetInt(1, 0));
+                          },
+                          [&] { output->ToggleOption(0); }});
 }
 
 // Another thread lists the devices again and again while a paint reads the count and the
