@@ -122,7 +122,7 @@ private:
     void JoinConnectThread();
 
     int32_t m_portNumber = -1;
-    // Changed by the GUI thread's passes; any thread reads them.
+    // Changed by the thread that triggers the port (the audio thread too); any thread reads them.
     std::atomic<bool> m_open{false};
     bool m_logging = true;
     std::atomic<bool> m_connecting{false};
