@@ -624,9 +624,10 @@ public:
     std::atomic<uint64_t> m_busyBlocks{0};
     // Rebuilds between silencing the output and putting the new code in place.
     std::atomic<int32_t> m_rebuildsUnderWay{0};
-    // A rebuild RebuildAudioOutsideHold left to the GUI thread; settled by any rebuild that
-    // begins after it was asked for. The work is let go under the GUI lock in the destructor,
-    // which its delivery holds, so that no delivery reaches an engine being taken down.
+    // A rebuild RebuildAudioOutsideHold left to the GUI thread; settled by any full rebuild
+    // (RebuildAudio) that begins after it was asked for. The work is let go under the GUI lock in
+    // the destructor, which its delivery holds, so that no delivery reaches an engine being taken
+    // down.
     std::atomic<bool> m_rebuildOwed{false};
     std::unique_ptr<COutsidePassWork<bool, bool>> m_rebuildAfterHold;
     // The device components of the schematic, one of each kind; they set and clear these.

@@ -144,8 +144,6 @@ void CSynth::RecompileStreams()
 {
     if (m_compileSuspended)
         return;
-    // A rebuild left to after a hold and asked for before this one is made by it.
-    m_rebuildOwed.store(false);
     IAudioOutputProcessing* output = GetActiveAudioOutput();
     if (!output)
         return;
@@ -233,6 +231,10 @@ void CSynth::RebuildAudio()
 {
     {
         AudioEngineGuard lock;
+        // A rebuild left to after a hold and asked for before this one is made by it (the
+        // device code's recompiles tell no listener, and so settle none).
+        if (!m_compileSuspended)
+            m_rebuildOwed.store(false);
         NotifyPreCompileListeners();
     }
     RecompileStreams();
