@@ -159,17 +159,19 @@ NamedCodeStore& Store()
     return store;
 }
 
-// The object under name, assembled from source when absent. Call with the mutex held.
-CCompiledCode& FindOrCompileLocked(NamedCodeStore& store, const std::string& name,
-                                   const std::string& source)
+// The object under name, assembled from source when absent. Called with the store's lock held,
+// which the assembly gives up: a holder of the audio mutex that only looks a name up never waits
+// for another thread's assembly. The first object put in place under a name stays.
+CCompiledCode& FindOrCompile(NamedCodeStore& store, std::unique_lock<std::mutex>& lock,
+                             const std::string& name, const std::string& source)
 {
     auto found = store.codes.find(name);
-    if (found == store.codes.end())
-    {
-        std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(source.c_str(), kTargetX64));
-        found = store.codes.emplace(name, std::move(code)).first;
-    }
-    return *found->second;
+    if (found != store.codes.end())
+        return *found->second;
+    lock.unlock();
+    std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(source.c_str(), kTargetX64));
+    lock.lock();
+    return *store.codes.try_emplace(name, std::move(code)).first->second;
 }
 
 struct SourceRegistry
@@ -237,22 +239,22 @@ CCompiledCode* GetNamedCode(const std::string& name, bool copy)
 CCompiledCode* CompileNamedCode(const std::string& name, const std::string& source)
 {
     NamedCodeStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    return &FindOrCompileLocked(store, name, source);
+    std::unique_lock lock(store.mutex);
+    return &FindOrCompile(store, lock, name, source);
 }
 
 std::unique_ptr<CCompiledCode> CloneNamedCode(const std::string& name, const std::string& source)
 {
     NamedCodeStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    return std::unique_ptr<CCompiledCode>(FindOrCompileLocked(store, name, source).Clone());
+    std::unique_lock lock(store.mutex);
+    return std::unique_ptr<CCompiledCode>(FindOrCompile(store, lock, name, source).Clone());
 }
 
 std::uint32_t CopyNamedCodeStage(const std::string& name, std::uint8_t* destination, int stage)
 {
     NamedCodeStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    return FindOrCompileLocked(store, name, name).CopyStage(destination, stage);
+    std::unique_lock lock(store.mutex);
+    return FindOrCompile(store, lock, name, name).CopyStage(destination, stage);
 }
 
 std::string GetLibraryCodeText(int number)
@@ -275,8 +277,8 @@ CCompiledCode* GetLibraryCode(int number, bool copy)
     if (text.empty())
         return nullptr;
     NamedCodeStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    CCompiledCode& code = FindOrCompileLocked(store, text, text);
+    std::unique_lock lock(store.mutex);
+    CCompiledCode& code = FindOrCompile(store, lock, text, text);
     return copy ? code.Clone() : &code;
 }
 

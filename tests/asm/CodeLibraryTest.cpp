@@ -2,13 +2,17 @@
 // the numbered entries and their texts, and the conversion code's bindings and errors.
 
 #include "asm/CodeLibrary.h"
+#include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
 #include "registry/ConnectorTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -277,6 +281,35 @@ TEST(ConversionCode, StoreBindsTheValue)
     // movapd [rbp+12640],xmm0; movapd [rbp+12656],xmm1
     EXPECT_EQ(Stage(*code, 1), (Bytes{0x66, 0x0F, 0x29, 0x85, 0x60, 0x31, 0x00, 0x00, 0x66, 0x0F,
                                       0x29, 0x8D, 0x70, 0x31, 0x00, 0x00}));
+}
+
+std::atomic<bool> g_assembling{false};
+std::atomic<bool> g_assemblyMayEnd{false};
+
+// A text's assembly leaves the store free: another thread looks a name up meanwhile (a holder of
+// the audio mutex laying out another instance's code must not wait for it).
+TEST(CodeLibrary, ALookUpDoesNotWaitForAnotherThreadsAssembly)
+{
+    const CAsmCompiler::FormObserver previous = CAsmCompiler::SetFormObserverForTest(
+        [](const AsmInstruction&, const AsmInstructionForm&)
+        {
+            g_assembling = true;
+            while (!g_assemblyMayEnd)
+                std::this_thread::yield();
+        });
+    std::thread assembler([]
+                          { CompileNamedCode("AssembledWhileOthersLookUp", "movaps xmm0,xmm1;"); });
+    while (!g_assembling)
+        std::this_thread::yield();
+    std::future<CCompiledCode*> lookUp = std::async(
+        std::launch::async, [] { return GetNamedCode("AssembledWhileOthersLookUp", false); });
+    EXPECT_EQ(lookUp.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+        << "the look-up waited for the assembly";
+    g_assemblyMayEnd = true;
+    EXPECT_EQ(lookUp.get(), nullptr);
+    assembler.join();
+    CAsmCompiler::SetFormObserverForTest(previous);
+    EXPECT_NE(GetNamedCode("AssembledWhileOthersLookUp", false), nullptr);
 }
 
 } // namespace
