@@ -6,7 +6,8 @@
 #include "asm/Var.h"
 #include "dsp/InstStreamEnvelope.h"
 #include "engine/AudioEngineLock.h"
-#include "platform/sys/LockWaiters.h"
+
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -271,9 +272,8 @@ TEST(InstStreamBase, ATextNotYetAssembledIsAssembledBeforeTheAudioMutexIsTaken)
     ASSERT_EQ(GetNamedCode(name, false), nullptr);
     std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
     std::thread user([&] { stream->UseOrCompileCode(name, "movaps xmm0,xmm1;"); });
-    while (lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 0)
-        std::this_thread::yield();
-    EXPECT_NE(GetNamedCode(name, false), nullptr);
+    // Assembled while the mutex is held: the user assembled before it asked for the mutex.
+    EXPECT_TRUE(WaitFor([&] { return GetNamedCode(name, false) != nullptr; }));
     EXPECT_EQ(stream->GetCode(), nullptr);
     held.unlock();
     user.join();
