@@ -55,6 +55,8 @@ void CInstDirectInputJoystickList::L2R_TriggerId(int32_t, int index)
 
 CInst::StringArray* CInstDirectInputJoystickList::R2L_GetStringArray(int32_t, int index)
 {
-    StringArray* list = index == 0 ? &m_names : index == 1 ? &m_guids : nullptr;
-    return list != nullptr && !list->empty() ? list : nullptr;
+    if (index != 0 && index != 1)
+        return nullptr;
+    StringArray* list = m_answers[size_t(index)].Answer(GetSynth(), index == 0 ? m_names : m_guids);
+    return !list->empty() ? list : nullptr;
 }

@@ -6,6 +6,9 @@
 #include "engine/GuiThreadHandOver.h"
 #include "engine/OutsidePass.h"
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
+
+#include <array>
 
 class CInstDirectInputJoystickList : public CInst
 {
@@ -29,8 +32,10 @@ private:
         StringArray guids;
     };
 
+    // Put in place by a pass; other threads, paints too, are answered copies of their own.
     StringArray m_names;
     StringArray m_guids;
+    std::array<CThreadAnswers<StringArray>, 2> m_answers;
     CGuiThreadHandOver m_handOver;
     COutsidePassWork<bool, Lists> m_listing;
 };

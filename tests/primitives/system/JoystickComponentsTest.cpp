@@ -9,6 +9,7 @@
 #include "support/FakeControllers.h"
 #include "support/HandedOverTriggers.h"
 #include "support/ManualGuiLoop.h"
+#include "support/PaintReads.h"
 #include "support/SlowStepProbe.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,27 @@ TEST_F(JoystickComponentTest, TheListGivesNamesAndIdentifierTexts)
     TriggerInPassUntilIdle(list, 0);
     EXPECT_EQ(list->R2L_GetStringArray(0, 0), nullptr);
     EXPECT_EQ(list->R2L_GetStringArray(0, 1), nullptr);
+}
+
+// The lists go in place in a pass: a paint that meets the audio mutex busy answers the copy it
+// read last, never the lists a pass replaces.
+TEST_F(JoystickComponentTest, APaintKeepsItsListWhileTheAudioMutexIsBusy)
+{
+    auto* list = Add<CInstDirectInputJoystickList>();
+    const auto names = [list]
+    {
+        const CInst::StringArray* names = list->R2L_GetStringArray(0, 0);
+        std::string text;
+        for (const std::string& name : names != nullptr ? *names : CInst::StringArray{})
+            text += name + "\n";
+        return text;
+    };
+    ExpectPaintKeepsItsCopyWhileTheAudioMutexIsBusy(schematic.synth,
+                                                    {names, [&]
+                                                     {
+                                                         controllers.AddJoystick("Wheel", 0x07);
+                                                         TriggerInPassUntilIdle(list, 0);
+                                                     }});
 }
 
 // Listing asks the controller system outside every pass, with the audio mutex free; the lists go
