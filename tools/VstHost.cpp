@@ -1363,10 +1363,13 @@ public:
             {
                 if (Load(options))
                     Start(source, options);
+                else
+                    m_openFailed = true;
             });
     }
-    // Stops them, waits until every one is closed and unloaded, and prints what they did.
-    void Close()
+    // Stops them, waits until every one is closed and unloaded, and prints what they did; false
+    // when the open aside failed.
+    bool Close()
     {
         if (m_opener.joinable())
             m_opener.join();
@@ -1375,11 +1378,14 @@ public:
         for (auto& beside : m_instances)
             std::fputs(beside->Report().c_str(), stdout);
         m_instances.clear();
+        return !m_openFailed;
     }
 
 private:
     std::vector<std::unique_ptr<BesideInstance>> m_instances;
     std::thread m_opener;
+    // Written by the opener thread, read after it is joined.
+    bool m_openFailed = false;
 };
 
 int Render(AEffect* effect, const Options& options, const RenderSource& source,
@@ -1897,7 +1903,8 @@ int Run(Options& options)
         if (pass > 1)
             Dispatch(rendering, effClose);
     }
-    beside.Close();
+    if (!beside.Close())
+        result = tools::kExitFailed;
     if (options.reportThreads)
         for (const auto& [id, name] : ListThreads())
             std::printf("thread while loaded: %s\n", name.c_str());
