@@ -29,6 +29,17 @@ int64_t ChunkCount(const std::string& text, int32_t chunk)
     return int64_t((text.size() + static_cast<size_t>(chunk) - 1) / static_cast<size_t>(chunk));
 }
 
+// At least as many as the parts SplitString makes of text at a separator that is not empty:
+// its occurrences, none overlapping, and one. Counted without making them.
+int64_t MostSplitParts(const std::string& text, const std::string& separator)
+{
+    int64_t parts = 1;
+    for (size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, at + separator.size()))
+        ++parts;
+    return parts;
+}
+
 } // namespace
 
 CInstStringToStringArray::CInstStringToStringArray(CInstCustom* parent, platform::PointF position)
@@ -63,6 +74,9 @@ CInst::StringArray* CInstStringToStringArray2::R2L_GetStringArray(int32_t passId
     StringArray parts;
     if (separator.empty())
         parts.push_back(std::move(text));
+    else if (!AdmitArray<StringArray>(*this, MostSplitParts(text, separator)))
+        // The parts alone would pass what an array holds: none is made.
+        return m_arrays.Keep(GetSynth(), array);
     else
         SplitString(text, parts, separator, false, false);
     int64_t count = 0;

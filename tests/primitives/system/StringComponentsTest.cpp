@@ -196,6 +196,13 @@ std::vector<BoundCase> BoundCases()
         {{"ToArrayPastTheBound", 438, {S(std::string(4100000, 'z'))}, 0, SA({})}, true},
         {{"ToArray2PastTheBound", 572, {S(std::string(4100000, 'z')), S(""), I(1)}, 0, SA({})},
          true},
+        // More parts than an array's bytes hold, each empty: refused before they are made.
+        {{"ToArray2PartsPastTheBound",
+          572,
+          {S(std::string(4200000, ';')), S(";"), I(0)},
+          0,
+          SA({})},
+         true},
     };
 }
 
