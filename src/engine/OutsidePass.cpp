@@ -29,10 +29,10 @@ void SetSlowStepProbe(SlowStepProbe probe)
     g_slowStepProbe.store(probe);
 }
 
-CSlowStep::CSlowStep(const char* step) : m_start(Now())
+CSlowStep::CSlowStep(const char* step, bool insideHold) : m_start(Now())
 {
     g_slowSteps.fetch_add(1, std::memory_order_relaxed);
-    if (GetAudioEngineMutex().IsHeldByThisThread())
+    if (insideHold || GetAudioEngineMutex().IsHeldByThisThread())
         g_slowStepsInHold.fetch_add(1, std::memory_order_relaxed);
     if (SlowStepProbe probe = g_slowStepProbe.load(std::memory_order_acquire))
         probe(step);

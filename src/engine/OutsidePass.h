@@ -33,7 +33,10 @@ void SetSlowStepProbe(SlowStepProbe probe);
 class CSlowStep
 {
 public:
-    explicit CSlowStep(const char* step);
+    explicit CSlowStep(const char* step) : CSlowStep(step, false) {}
+    // insideHold: the step holds up a holder of the audio mutex that waits for this thread (a
+    // script call's caller), so it counts as inside a hold as one of the thread's own does.
+    CSlowStep(const char* step, bool insideHold);
     ~CSlowStep();
     CSlowStep(const CSlowStep&) = delete;
     CSlowStep& operator=(const CSlowStep&) = delete;

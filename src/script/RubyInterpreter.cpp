@@ -1,5 +1,6 @@
 #include "script/RubyInterpreter.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ImagePool.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
@@ -271,6 +272,15 @@ bool CRubyInterpreter::IsGuiLockedCallLocked() const
            !m_currentCall->done;
 }
 
+bool CRubyInterpreter::IsRunningCallOfAudioMutexHolder() const
+{
+    if (!t_isHostThread)
+        return false;
+    std::lock_guard state(m_stateMutex);
+    return m_currentCall && m_currentCall->callerHoldsAudioMutex && !m_currentCall->abandoned &&
+           !m_currentCall->done;
+}
+
 bool CRubyInterpreter::MayTouchGuiState() const
 {
     if (platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread())
@@ -374,6 +384,7 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
     auto call = std::make_shared<PostedCall>();
     call->event = std::move(event);
     call->callerHoldsGuiLock = platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
+    call->callerHoldsAudioMutex = GetAudioEngineMutex().IsHeldByThisThread();
     PushCallLocked(call);
 
     bool finished = true;

@@ -154,6 +154,9 @@ public:
     // a waiting caller cannot stop waiting meanwhile; false, and nothing runs, otherwise. The
     // action calls no Ruby and takes no lock.
     bool RunWhileGuiWaits(const std::function<void()>& action);
+    // True on the host's thread while it runs a call whose caller held the audio mutex when it
+    // called and waits for it: what the call does holds that mutex up.
+    bool IsRunningCallOfAudioMutexHolder() const;
 
     // For tests: a runner that takes events in place of the interpreter thread (it runs them
     // or not; the host frees them after). Returns the one before; an empty runner gives the
@@ -192,6 +195,7 @@ private:
         bool abandoned = false;          // the caller stopped waiting (under m_stateMutex)
         bool posted = false;             // no caller waits for it (PostEvent)
         bool callerHoldsGuiLock = false; // its caller holds the GUI lock while it waits
+        bool callerHoldsAudioMutex = false; // and the audio mutex
     };
     using CallPointer = std::shared_ptr<PostedCall>;
 

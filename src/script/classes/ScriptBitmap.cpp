@@ -3,6 +3,7 @@
 // straight-alpha ARGB, whatever the picture's storage.
 
 #include "engine/ImagePool.h"
+#include "engine/OutsidePass.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
@@ -88,10 +89,44 @@ std::unique_ptr<platform::Bitmap> DecodeBytes(const std::vector<uint8_t>& bytes)
     return bytes.empty() ? nullptr : platform::DecodeImage(bytes.data(), bytes.size());
 }
 
+struct PictureLoad
+{
+    std::string path;
+    bool holdsUpAudioMutex = false;
+    platform::Bitmap* picture = nullptr;
+};
+
+// Runs without Ruby's lock (no Ruby here): the interpreter's other threads, and the calls that
+// come meanwhile, go on while the file is read and decoded.
+void* LoadPictureOutsideRuby(void* data)
+{
+    auto& load = *static_cast<PictureLoad*>(data);
+    try
+    {
+        const CSlowStep slow("script picture", load.holdsUpAudioMutex);
+        load.picture = DecodeBytes(platform::ReadImageFile(load.path)).release();
+    }
+    catch (...)
+    {
+        load.picture = nullptr;
+    }
+    return nullptr;
+}
+
+// Null when the file holds no picture.
+platform::Bitmap* LoadPicture(const std::string& name)
+{
+    PictureLoad load;
+    load.path = NativePath(name);
+    load.holdsUpAudioMutex = CRubyInterpreter::Instance().IsRunningCallOfAudioMutexHolder();
+    rb_thread_call_without_gvl(LoadPictureOutsideRuby, &load, nullptr, nullptr);
+    return load.picture;
+}
+
 VALUE BitmapNew(VALUE, VALUE path)
 {
-    const std::string name = ScriptToString(FromValue(path));
-    return WrapBitmap(DecodeBytes(platform::ReadImageFile(NativePath(name))));
+    platform::Bitmap* picture = LoadPicture(ScriptToString(FromValue(path)));
+    return WrapBitmap(std::unique_ptr<platform::Bitmap>(picture));
 }
 
 // The size in grid units: at the default zoom, at a grid step above 0, or in pixels.

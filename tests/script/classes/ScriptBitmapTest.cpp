@@ -1,5 +1,6 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/ImagePool.h"
+#include "engine/OutsidePass.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 
 namespace
@@ -132,6 +137,89 @@ TEST(ScriptBitmap, LoadsAnyDecodableFileByItsName)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     EXPECT_EQ(EvaluateScript("Bitmap.new('" + name + "').widthPixels"), "5");
     EXPECT_EQ(EvaluateScript("Bitmap.new('" + temp / "missing.png" + "').widthPixels"), "0");
+}
+
+// Holds every script picture step at its start while asked to, and tells when one is there.
+struct PictureStepGate
+{
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool holding = false;
+    static inline int entered = 0;
+
+    static void Probe(const char* step)
+    {
+        if (std::string(step) != "script picture")
+            return;
+        std::unique_lock lock(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [] { return !holding; });
+    }
+    static bool WaitForEntered(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30),
+                                [count] { return entered >= count; });
+    }
+    static void Hold(bool hold)
+    {
+        std::lock_guard lock(mutex);
+        holding = hold;
+        changed.notify_all();
+    }
+};
+
+std::string WritePicture(const TempFolder& temp)
+{
+    const std::string name = temp / "picture.png";
+    const std::vector<uint8_t> bytes = platform::EncodePng(platform::Bitmap(5, 3));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return name;
+}
+
+// A script's own thread that loads a picture lets the interpreter serve calls meanwhile: a
+// caller that holds the audio mutex is not held up by another thread's file.
+TEST(ScriptBitmap, AThreadLoadingAPictureLetsCallsRunWhileItReads)
+{
+    TempFolder temp;
+    const std::string name = WritePicture(temp);
+    PictureStepGate::entered = 0;
+    PictureStepGate::Hold(true);
+    SetSlowStepProbe(&PictureStepGate::Probe);
+    EXPECT_EQ(EvaluateScript("$loading = Thread.new { Bitmap.new('" + name + "').widthPixels }; 1"),
+              "1");
+    const bool entered = PictureStepGate::WaitForEntered(1);
+    std::future<std::string> call =
+        std::async(std::launch::async, [] { return EvaluateScript("2 + 2"); });
+    const bool answered = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    PictureStepGate::Hold(false);
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(answered) << "the call waited for the thread's picture";
+    EXPECT_EQ(call.get(), "4");
+    EXPECT_EQ(EvaluateScript("$loading.value"), "5");
+    SetSlowStepProbe(nullptr);
+}
+
+// The hold-time figures count a picture loaded in a call as inside a hold when the call's
+// caller holds the audio mutex, whose hold it lengthens.
+TEST(ScriptBitmap, APictureLoadedInACallOfAHolderOfTheAudioMutexCountsInsideTheHold)
+{
+    TempFolder temp;
+    const std::string name = WritePicture(temp);
+    const std::string load = "Bitmap.new('" + name + "').widthPixels";
+    for (const bool callerHolds : {false, true})
+    {
+        ResetSlowStepCounts();
+        {
+            OptionalAudioEngineGuard hold(callerHolds);
+            EXPECT_EQ(EvaluateScript(load), "5");
+        }
+        const SlowStepCounts counts = GetSlowStepCounts();
+        EXPECT_EQ(counts.steps, 1u) << callerHolds;
+        EXPECT_EQ(counts.stepsInHold, callerHolds ? 1u : 0u);
+    }
 }
 
 class ScriptBitmapPool : public ScriptComponentTest
