@@ -16,6 +16,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +74,7 @@ struct Options
     bool uiThread = false;
     bool holdTimes = false;
     bool paced = false;
+    int32_t priority = 0; // 0: the process's own scheduling
     // What a second thread of the host does to the engine once the render reaches a sample
     // (--busy-at), in the order given.
     struct BusyStep
@@ -302,6 +305,7 @@ enum HostOption
     kUiThread,
     kHoldTimes,
     kPaced,
+    kPriority,
     kBusyAt,
     kAccumulate,
     kProgram,
@@ -374,6 +378,10 @@ constexpr tools::CommandOption kOptions[] = {
     {kPaced, "--paced", "",
      "renders no faster than real time, each block at its time, as a live host's audio "
      "thread does (for effects that play media or devices as they come)"},
+    {kPriority, "--priority", "N",
+     "the render runs at real-time priority N (first in, first out; 1 to 99), as a live "
+     "host's audio thread does; the host's other threads and the instances beside keep the "
+     "process's scheduling"},
     {kBusyAt, "--busy-at", "N WHAT",
      "once the render reaches sample N, a second thread of the host keeps the effect's engine "
      "busy while the render goes on: \"program\" selects the current program again, "
@@ -603,6 +611,9 @@ Options ParseOptions(const tools::CommandLine& line)
             break;
         case kPaced:
             options.paced = true;
+            break;
+        case kPriority:
+            options.priority = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 99));
             break;
         case kBusyAt:
             options.busySteps.push_back(ParseBusyStep(name, given.Value(0), given.Value(1)));
@@ -893,6 +904,38 @@ private:
 // audio thread: opens the editor in a window of its own (when the effect has one and DISPLAY
 // names a display), gives it a few idles, reads every parameter's texts, saves the chunk of
 // all programs and closes the editor, over and over. Prints how often it did when it ends.
+// The calling thread at a real-time priority for the scope, as a live host's audio thread;
+// a system that refuses it leaves the scheduling as it was, with a line that says so.
+class RenderPriority
+{
+public:
+    explicit RenderPriority(int32_t priority)
+    {
+        m_raised = pthread_getschedparam(pthread_self(), &m_policy, &m_previous) == 0;
+        sched_param raised{};
+        raised.sched_priority = priority;
+        const int error = m_raised ? pthread_setschedparam(pthread_self(), SCHED_FIFO, &raised) : 0;
+        if (!m_raised || error != 0)
+        {
+            m_raised = false;
+            std::fprintf(stderr, "velmorant-host: real-time priority %d refused: %s\n",
+                         int(priority), std::strerror(error));
+        }
+    }
+    ~RenderPriority()
+    {
+        if (m_raised)
+            pthread_setschedparam(pthread_self(), m_policy, &m_previous);
+    }
+    RenderPriority(const RenderPriority&) = delete;
+    RenderPriority& operator=(const RenderPriority&) = delete;
+
+private:
+    bool m_raised = false;
+    int m_policy = SCHED_OTHER;
+    sched_param m_previous{};
+};
+
 class UiThread
 {
 public:
@@ -1428,6 +1471,9 @@ int Render(AEffect* effect, const Options& options, const RenderSource& source,
     std::optional<BusyThread> busyThread;
     if (!options.busySteps.empty())
         busyThread.emplace(effect, options.busySteps);
+    std::optional<RenderPriority> priority;
+    if (options.priority > 0)
+        priority.emplace(options.priority);
     const auto renderStart = std::chrono::steady_clock::now();
     for (int64_t position = 0; position < length; position += block)
     {

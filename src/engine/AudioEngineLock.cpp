@@ -171,7 +171,9 @@ bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
     // live block that slept until they are through would wake late.
     if (lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 0 && lock.try_lock())
         return true;
-    lockorder::LetBlockingWaitersIn(lockorder::kAudioRank, deadline);
+    // A waiting block that stepped aside for a thread of lower priority would lend it nothing.
+    if (!lock.mutex()->InheritsPriority())
+        lockorder::LetBlockingWaitersIn(lockorder::kAudioRank, deadline);
     return TakeUntil(lock, deadline, lockorder::Wait::kLiveBlock);
 }
 

@@ -37,6 +37,7 @@ public:
     void unlock();
 
     bool IsHeldByThisThread() const { return m_mutex.IsHeldByThisThread(); }
+    bool InheritsPriority() const { return m_mutex.InheritsPriority(); }
     // How often the holder has taken it; for the holder alone.
     int32_t GetDepth() const { return m_mutex.GetDepth(); }
 
@@ -58,8 +59,10 @@ AudioEngineMutex& GetAudioEngineMutex();
 // Takes the mutex for a live block (a host's block due in its time, a device's block), which
 // takes it block after block: a thread that waits for it in lock() takes it first (the live
 // blocks of other instances wait beside it), the take waits at most until the deadline, and
-// meanwhile shows as a live block's (a block rendered ahead lets it in). False when the mutex
-// was not had by then.
+// meanwhile shows as a live block's (a block rendered ahead lets it in). A mutex that hands
+// itself to its waiters in their order lets the earlier waiters in by itself, and a live block
+// of a higher priority (a host's real-time audio thread) takes it before them, lending the
+// holder its priority meanwhile. False when the mutex was not had by then.
 bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
                                  std::chrono::steady_clock::time_point deadline);
 // Takes the mutex for a block rendered ahead of the clock (offline, or a host that leads the

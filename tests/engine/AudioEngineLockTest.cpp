@@ -4,6 +4,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "platform/sys/LockWaiters.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,50 @@ TEST(AudioEngineLock, ALiveBlockWaitsBesideAnotherLiveBlockNotBehindIt)
     first.join();
     second.join();
     EXPECT_EQ(taken, 2);
+}
+
+TEST(AudioEngineLock, ALiveBlockOfRealTimePriorityWaitsInTheMutexAheadOfLowerWaiters)
+{
+    // A pass waits for the mutex that a thread of normal priority holds; a live block of a
+    // host's real-time audio thread that stepped aside for the pass would lend neither of them
+    // its priority. It waits in the mutex, which lends the holder its priority and hands itself
+    // to the block first.
+    std::unique_lock<AudioEngineMutex> held(GetAudioEngineMutex());
+    std::atomic<int32_t> order{0};
+    std::atomic<int32_t> passTurn{0};
+    std::atomic<int32_t> liveTurn{0};
+    std::atomic<int> raised{-1};
+    std::thread pass(
+        [&]
+        {
+            std::lock_guard<AudioEngineMutex> lock(GetAudioEngineMutex());
+            passTurn = ++order;
+        });
+    WaitFor([] { return lockorder::CountBlockingWaiters(lockorder::kAudioRank) == 1; });
+    std::thread live(
+        [&]
+        {
+            raised = RaiseToRealTime(10) ? 1 : 0;
+            if (raised != 1)
+                return;
+            std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+            if (LockAudioEngineAfterWaiters(lock, Clock::now() + std::chrono::minutes(10)))
+                liveTurn = ++order;
+        });
+    WaitFor([&] { return raised.load() >= 0; });
+    bool waitsInTheMutex = false;
+    if (raised == 1)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (!(waitsInTheMutex = LiveWaiting() == 1) && Clock::now() < until)
+            std::this_thread::yield();
+    }
+    held.unlock();
+    pass.join();
+    live.join();
+    if (raised != 1)
+        GTEST_SKIP() << "the system refuses real-time priority here";
+    EXPECT_TRUE(waitsInTheMutex) << "the live block stepped aside for the pass";
+    EXPECT_EQ(liveTurn, 1);
+    EXPECT_EQ(passTurn, 2);
 }

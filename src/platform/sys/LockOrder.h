@@ -9,6 +9,7 @@
 // the held mutex was taken and where the new one is taken. Elsewhere the check costs nothing.
 
 #include "platform/Sanitizers.h"
+#include "platform/sys/InheritingMutex.h"
 
 #include <atomic>
 #include <chrono>
@@ -89,11 +90,16 @@ public:
     }
     // How often the holder has taken it; for the holder alone.
     int32_t GetDepth() const { return m_depth; }
+    // Whether a waiter lends the holder its priority; then the waiters also take the mutex in
+    // their order (the higher priority first, else the earlier), handed over at each release.
+    bool InheritsPriority() const { return m_mutex.InheritsPriority(); }
 
 private:
     void Taken();
 
-    std::recursive_timed_mutex m_mutex;
+    // A live block at real-time priority that waits for a holder of normal priority lends it
+    // its priority.
+    platform::InheritingMutex m_mutex;
     // Set by the holder on its first take and cleared on its last release; any thread compares
     // it with its own id, which only the holder can find there.
     std::atomic<std::thread::id> m_owner{};

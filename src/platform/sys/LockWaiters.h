@@ -1,8 +1,10 @@
 #pragma once
 // The threads that wait for a mutex of a rank, for a thread that takes the mutex again and
-// again (the GUI thread's passes, the host's blocks). The mutex does not queue its waiters: a
-// thread that takes it back at once after letting go would take it before a woken waiter runs,
-// for as long as it goes on. The GUI lock and the audio mutex are each alone at their rank.
+// again (the GUI thread's passes, the host's blocks). The mutex hands itself at each release to
+// a waiter asleep in it, where the system takes priority inheritance (InheritingMutex.h), but a
+// thread that takes it back at once after letting go still takes it before a waiter that is
+// not asleep in it yet (or before any, where the system refuses the protocol), for as long as
+// it goes on. The GUI lock and the audio mutex are each alone at their rank.
 
 #include "platform/sys/LockOrder.h"
 
