@@ -181,6 +181,10 @@ TEST(AudioEngineLock, ALiveBlockOfRealTimePriorityWaitsInTheMutexAheadOfLowerWai
     if (raised != 1)
         GTEST_SKIP() << "the system refuses real-time priority here";
     EXPECT_TRUE(waitsInTheMutex) << "the live block stepped aside for the pass";
+#if !defined(VELMORANT_THREAD_SANITIZER)
+    // Under the thread checker a bounded wait polls the mutex instead of sleeping in it
+    // (RankedMutex::try_lock_for), so the mutex does not hand itself over in order there.
     EXPECT_EQ(liveTurn, 1);
     EXPECT_EQ(passTurn, 2);
+#endif
 }

@@ -43,6 +43,9 @@ public:
         auto state = std::make_shared<ThreadTimerState>();
         m_state = state;
         auto period = std::chrono::milliseconds(periodMilliseconds == 0 ? 1 : periodMilliseconds);
+        // The thread takes the state's mutex before its first tick, so a tick that stops the
+        // timer finds the thread in place.
+        std::lock_guard<std::mutex> started(state->mutex);
         m_thread = StartNamedThread(
             "vlm-timer",
             [state, period, tick = std::move(tick)]()
