@@ -782,8 +782,19 @@ CInstExternalDll::Loaded CInstExternalDll::LoadAside(LoadAsk& ask)
 void CInstExternalDll::RequestLoad()
 {
     CSynth* engine = GetSynth();
-    m_load.Request(
-        LoadAsk{m_resolvedPath, engine != nullptr ? engine->GetSchematicFolder() : "", m_inMemory});
+    LoadAsk ask{m_resolvedPath, engine != nullptr ? engine->GetSchematicFolder() : "", m_inMemory};
+    // A run on the audio thread reads the ask under the mutex.
+    std::lock_guard lock(m_mutex);
+    if (m_load.IsBusy() && ask == m_askedLoad)
+        return;
+    m_askedLoad = ask;
+    m_load.Request(std::move(ask));
+}
+
+bool CInstExternalDll::IsImageLoading()
+{
+    return m_inMemory && m_memoryModule == nullptr && m_load.IsBusy() && m_askedLoad.inMemory &&
+           m_askedLoad.path == m_resolvedPath;
 }
 
 void CInstExternalDll::TakeLoaded(Loaded& loaded)
@@ -911,6 +922,7 @@ void CInstExternalDll::Unload()
     m_runsAfterLoad = 0;
     {
         std::lock_guard lock(m_mutex);
+        m_askedLoad = {};
         if (m_inMemory)
             FreeMemoryModule();
         else if (CSynth* engine = GetSynth())
@@ -961,6 +973,18 @@ void CInstExternalDll::Run(bool deliverFrames, bool onGuiSide)
             void* address = nullptr;
             if (m_inMemory)
             {
+                if (IsImageLoading())
+                {
+                    // The image loads after a pass: the run follows the load, as in file mode.
+                    if (!onGuiSide)
+                    {
+                        lock.unlock();
+                        HandRunOver(deliverFrames);
+                        return;
+                    }
+                    m_runsAfterLoad |= deliverFrames ? 2u : 1u;
+                    return;
+                }
                 loaded = m_memoryModule != nullptr;
                 if (loaded)
                     address = GetMemoryDllProc(m_memoryModule, m_functionName.c_str());

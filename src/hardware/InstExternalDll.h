@@ -197,6 +197,7 @@ private:
         std::string path;
         std::string pluginFolder;
         bool inMemory = false;
+        bool operator==(const LoadAsk&) const = default;
     };
     struct LibraryFree
     {
@@ -216,6 +217,9 @@ private:
     };
     static Loaded LoadAside(LoadAsk& ask);
     void RequestLoad();
+    // In memory mode, the image asked for is on its way (a run then waits for it). Under
+    // m_mutex.
+    bool IsImageLoading();
     // The pass after a load: the library goes to the engine's cache and the function is looked
     // up, or the image and module take their place; then the runs that waited.
     void TakeLoaded(Loaded& loaded);
@@ -285,4 +289,7 @@ private:
     // with the frames delivered).
     uint32_t m_runsAfterLoad = 0;
     COutsidePassWork<LoadAsk, Loaded> m_load;
+    // The load asked for last, while it is on its way: the same ask again (a run while the
+    // library loads) waits for it instead of loading it twice.
+    LoadAsk m_askedLoad;
 };

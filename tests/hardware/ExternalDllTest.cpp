@@ -464,6 +464,42 @@ TEST_F(ExternalDllTest, ALibraryLoadsOutsideEveryPassAndARunMeanwhileCallsItAfte
     EXPECT_TRUE(dll->IsFunctionFound());
 }
 
+// A run that comes after the load has begun, before its result is in place: in either mode it
+// waits for that load, which runs once, and calls the function when the library is in place.
+TEST_F(ExternalDllTest, ARunWhileTheLoadIsUnderWayWaitsForItInEitherMode)
+{
+    for (const bool inMemory : {false, true})
+    {
+        TempFolder temp;
+        const std::string copy = temp / "libcopy.so";
+        std::filesystem::copy_file(kLibrary, copy);
+        auto* dll = Add<CInstExternalDll>();
+        LoadData(dll, StoredData(copy, "CountCalls", {{kCtInt, "calls"}}), 170);
+        Source(dll, CInstExternalDll::kPathInput, kCtString)->stringValue = copy;
+        Source(dll, CInstExternalDll::kFunctionInput, kCtString)->stringValue = "CountCalls";
+        Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = inMemory;
+        ScopedSlowStepProbe probe;
+        {
+            platform::GuiPassScope inPass;
+            for (int input : {CInstExternalDll::kPathInput, CInstExternalDll::kFunctionInput,
+                              CInstExternalDll::kMemoryInput})
+                dll->GetInput(input)->L2R_TriggerId(++pass);
+        }
+        // The load runs; its result waits for a later pass.
+        platform::GuiThread::Get().Pump();
+        ASSERT_EQ(probe.Steps("library load").size(), 1u) << inMemory;
+        {
+            platform::GuiPassScope inPass;
+            dll->GetInput(CInstExternalDll::kRunInput)->L2R_TriggerId(++pass);
+        }
+        PumpGuiUntilIdle();
+        EXPECT_EQ(probe.Steps("library load").size(), 1u) << inMemory;
+        EXPECT_EQ(dll->IsInMemoryMode(), inMemory);
+        EXPECT_TRUE(dll->IsFunctionFound()) << inMemory;
+        EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 1) << inMemory;
+    }
+}
+
 TEST_F(ExternalDllTest, RenamingTheFunctionTurnsOutputOneFalseAtOnce)
 {
     auto* dll = Make(kLibrary, "EchoRows", {{kCtInt, "i"}});
