@@ -170,6 +170,17 @@ protected:
         Apply(dll, CInstExternalDll::kMemoryInput);
         return dll;
     }
+    // A component counting its calls on a copy of the test library at the path, its path and
+    // function on their inputs, not yet triggered.
+    CInstExternalDll* MakeCountingOnCopyUntriggered(const std::string& copy)
+    {
+        std::filesystem::copy_file(kLibrary, copy);
+        auto* dll = Add<CInstExternalDll>();
+        LoadData(dll, StoredData(copy, "CountCalls", {{kCtInt, "calls"}}), 170);
+        Source(dll, CInstExternalDll::kPathInput, kCtString)->stringValue = copy;
+        Source(dll, CInstExternalDll::kFunctionInput, kCtString)->stringValue = "CountCalls";
+        return dll;
+    }
     // The library's inputs as the GUI thread triggers them, under the GUI lock; the others on
     // the test's thread. Then what they asked for after the pass (a library's load) and its
     // later pass.
@@ -426,11 +437,7 @@ TEST_F(ExternalDllTest, ALibraryLoadsOutsideEveryPassAndARunMeanwhileCallsItAfte
 {
     TempFolder temp;
     const std::string copy = temp / "libcopy.so";
-    std::filesystem::copy_file(kLibrary, copy);
-    auto* dll = Add<CInstExternalDll>();
-    LoadData(dll, StoredData(copy, "CountCalls", {{kCtInt, "calls"}}), 170);
-    Source(dll, CInstExternalDll::kPathInput, kCtString)->stringValue = copy;
-    Source(dll, CInstExternalDll::kFunctionInput, kCtString)->stringValue = "CountCalls";
+    auto* dll = MakeCountingOnCopyUntriggered(copy);
     ScopedSlowStepProbe probe;
     {
         platform::GuiPassScope inPass;
@@ -471,12 +478,7 @@ TEST_F(ExternalDllTest, ARunWhileTheLoadIsUnderWayWaitsForItInEitherMode)
     for (const bool inMemory : {false, true})
     {
         TempFolder temp;
-        const std::string copy = temp / "libcopy.so";
-        std::filesystem::copy_file(kLibrary, copy);
-        auto* dll = Add<CInstExternalDll>();
-        LoadData(dll, StoredData(copy, "CountCalls", {{kCtInt, "calls"}}), 170);
-        Source(dll, CInstExternalDll::kPathInput, kCtString)->stringValue = copy;
-        Source(dll, CInstExternalDll::kFunctionInput, kCtString)->stringValue = "CountCalls";
+        auto* dll = MakeCountingOnCopyUntriggered(temp / "libcopy.so");
         Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = inMemory;
         ScopedSlowStepProbe probe;
         {
