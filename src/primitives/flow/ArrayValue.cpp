@@ -193,25 +193,44 @@ void CArrayValue::Save(platform::Archive& archive, int elementType) const
                    });
 }
 
-void CArrayValue::LoadBody(platform::Archive& archive, int elementType)
+void CArrayValue::LoadBody(platform::Archive& archive, int elementType, CInst& owner)
 {
     Free();
+    int64_t refusedCount = 0;
+    int64_t refusedText = 0;
     VisitArrayType(elementType,
                    [&]<typename A>(std::type_identity<A>)
                    {
+                       using E = typename A::value_type;
                        const int32_t count = archive.Get<int32_t>();
                        if (count <= 0)
                            return;
+                       // Every element takes a byte at least: a damaged count fails before it is
+                       // read.
+                       archive.CheckCount(uint64_t(count),
+                                          std::is_same_v<E, std::string> ? 1 : sizeof(E));
                        if (!FitsArrayBytes<A>(count))
-                           platform::ThrowFileCorrupted();
+                       {
+                           // Read past one element at a time, holding none.
+                           refusedCount = count;
+                           for (int32_t index = 0; index < count; ++index)
+                               refusedText += ElementTextBytes(ReadElement<E>(archive));
+                           return;
+                       }
                        A array;
                        ReadArrayElements(archive, count, array);
                        const int64_t textBytes = ArrayTextBytes(array);
                        if (!FitsArrayBytes<A>(count, textBytes))
-                           platform::ThrowFileCorrupted();
+                       {
+                           refusedCount = count;
+                           refusedText = textBytes;
+                           return;
+                       }
                        m_value = std::move(array);
                        m_textBytes = textBytes;
                    });
+    if (refusedCount > 0)
+        LogArrayRefused(owner, refusedCount, refusedText);
 }
 
 void LogArrayRefused(CInst& component, int64_t count, int64_t textBytes)

@@ -230,8 +230,10 @@ public:
     // The element type word, then for a concrete type the count and the elements.
     void Save(platform::Archive& archive, int elementType) const;
     // The count and the elements of the element type, replacing what is held; a count of 0 or
-    // less leaves no array. A count or text beyond the caps is refused as corrupted data.
-    void LoadBody(platform::Archive& archive, int elementType);
+    // less leaves no array. An array beyond the caps (stored by a program without them) is read
+    // past and left out, with the owner's log line (LogArrayRefused), so that the rest of the
+    // stream loads. A stream that ends before the count is met is corrupted.
+    void LoadBody(platform::Archive& archive, int elementType, CInst& owner);
 
 private:
     Holder m_value;

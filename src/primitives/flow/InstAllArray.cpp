@@ -73,7 +73,7 @@ void CInstAllArray::Load(platform::Archive& archive, int version)
     else if (!((m_elementType == kCtString && version >= 70) ||
                (m_elementType == kCtInt && version >= 89) || m_elementType == kCtFloat))
         return;
-    m_array.LoadBody(archive, m_elementType);
+    m_array.LoadBody(archive, m_elementType, *this);
 }
 
 bool CInstAllArray::IsInputLinked(int index)

@@ -236,7 +236,7 @@ void CInstAllArrayStack::Load(platform::Archive& archive, int version)
         LoadElementType(archive);
     else if (m_elementType == kCtFloat && version < 110)
         return;
-    m_array.LoadBody(archive, m_elementType);
+    m_array.LoadBody(archive, m_elementType, *this);
     // Older streams list the elements bottom first.
     if (version < kFirstTypedLineVersion)
         VisitArrayType(m_elementType,

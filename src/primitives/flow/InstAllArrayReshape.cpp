@@ -172,7 +172,7 @@ void CInstAllArraySection::Load(platform::Archive& archive, int)
 {
     m_array.Free();
     LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    m_array.LoadBody(archive, m_elementType, *this);
 }
 
 bool CInstAllArraySection::IsInputLinked(int)
@@ -232,7 +232,7 @@ void CInstAllArrayRotate::Load(platform::Archive& archive, int version)
         return;
     }
     LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    m_array.LoadBody(archive, m_elementType, *this);
 }
 
 bool CInstAllArrayRotate::IsInputLinked(int)

@@ -220,5 +220,5 @@ void CInstStoredArray::LoadTypedArray(platform::Archive& archive, int version)
     FreeArray();
     if (version >= 168)
         LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    m_array.LoadBody(archive, m_elementType, *this);
 }

@@ -3,11 +3,13 @@
 
 #include "ArrayBench.h"
 #include "graph/TextBound.h"
+#include "platform/Log.h"
 #include "primitives/flow/InstAllArray.h"
 #include "primitives/flow/InstAllArrayQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -384,6 +386,34 @@ TEST(InstAllArray, OlderStreamsReadTheBodyByTypeAndVersion)
         LoadOwnData(store, body.Bytes(), c.version);
         EXPECT_EQ(store->m_array.Count(), c.readsBody ? 1u : 0u) << c.id << " " << c.version;
     }
+}
+
+// A stored array beyond the caps (4,200,000 strings pass the bytes an array's strings hold,
+// as a program without the caps may have saved) is read past and left out with a log line: the
+// component loads empty, and the stream goes on right after it.
+TEST(InstAllArray, AStoredArrayBeyondTheCapsIsReadPastAndLeftOut)
+{
+    constexpr int32_t kCount = 4200000;
+    StreamWriter stream;
+    stream.Int(kCtString).Int(kCount);
+    for (int32_t index = 0; index < kCount; ++index)
+        stream.Text("s");
+    stream.Int(0x12345678);
+    std::vector<std::string> lines;
+    platform::LogSink previous =
+        platform::SetLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    ArrayBench bench(391);
+    platform::MemFile file(stream.Bytes());
+    platform::Archive archive(file, platform::Archive::kLoad);
+    EXPECT_NO_THROW(bench.component->Load(archive, kCurrentFileVersion));
+    platform::SetLogSink(std::move(previous));
+    EXPECT_FALSE(static_cast<CInstAllArray*>(bench.component)->m_array.Exists());
+    EXPECT_EQ(archive.Get<int32_t>(), 0x12345678);
+    const auto refusals =
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line)
+                      { return line.find("array of 4200000 elements") != std::string::npos; });
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST(InstAllArray, DamagedCountsFailAsCorruptedStreams)
