@@ -310,13 +310,18 @@ TEST_F(XimeaTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
 {
     ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
     ScopedHiddenSystemDriverLibraries hidden;
+    // The first open comes before any search for the library has answered: its pass leaves
+    // the search to the open after it, which shows the message in a later pass.
+    ASSERT_FALSE(platform::IsDriverLibrarySetAnswered(platform::DriverLibrarySet::Ximea));
     Trigger(kInOpen);
-    Trigger(kInOpen);
-    Trigger(kInGrab);
-    EXPECT_FALSE(camera->IsOpen());
     std::vector<platform::RecordedMessageBox> boxes = TakeShownMessageBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::Ximea));
+    Trigger(kInOpen);
+    Trigger(kInGrab);
+    EXPECT_FALSE(camera->IsOpen());
+    PumpGuiUntilIdle();
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
     EXPECT_EQ(camera->GetRequiredDllGroups(), 0x020u);
     EXPECT_FALSE(camera->IsInputLinked(kInGrab));
 }
