@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -644,6 +645,9 @@ public:
     // Depth of batch changes; while above 0 no redraw request is taken. Changed under the audio
     // mutex; the GUI thread's redraws read it without taking the mutex.
     std::atomic<int32_t> m_batchNesting{0};
+    // The thread that opened the outermost batch: its own redraw requests wait for the batch's
+    // end, which redraws when asked; another thread's become a redraw at the flush after it.
+    std::atomic<std::thread::id> m_batchThread{};
     // Open batch changes begun without the rebuild flag: presets then do not fire on a
     // program switch.
     int32_t m_suppressPresetTriggers = 0;

@@ -252,8 +252,17 @@ void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rec
 
 void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag)
 {
-    if (!m_schematicWnd || m_batchNesting > 0)
+    if (!m_schematicWnd)
         return;
+    if (m_batchNesting > 0)
+    {
+        // A batch's own requests are left to its end; another thread's (a component's value
+        // changed beside the batch) would be lost: the flush after the batch draws the window.
+        if (m_batchThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+            (component != nullptr || itemFlag ? m_redrawAllItemsQueued : m_redrawAllQueued)
+                .store(true, std::memory_order_relaxed);
+        return;
+    }
     // The window paints under the GUI lock, taken before the drawing mutex. Components ask from
     // the audio and host threads too, often holding the audio mutex: they never wait here, and
     // when either lock is busy the whole view is redrawn at the GUI thread's next flush.
@@ -392,7 +401,8 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
         // whole; a pause counted meanwhile would make the rest of it silence, also offline.
         if (pauseAudio)
             ++m_audioPause;
-        ++m_batchNesting;
+        if (m_batchNesting++ == 0)
+            m_batchThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         m_compileSuspended = true;
         m_refreshSuspended = true;
         if (freeVoices)
@@ -412,8 +422,8 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     {
         AudioEngineGuard lock;
         // An unmatched end leaves the count at 0, so that later batches still pair up.
-        if (m_batchNesting > 0)
-            --m_batchNesting;
+        if (m_batchNesting > 0 && --m_batchNesting == 0)
+            m_batchThread.store(std::thread::id(), std::memory_order_relaxed);
         // Every end lets compiling and refreshing go on, also inside an outer count that a
         // plug-in's load or a chunk raises by hand: nothing else would lift them there.
         m_compileSuspended = false;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -547,6 +548,29 @@ TEST_F(RedrawRequests, ImmediateRedrawDoesNothingDuringABatchOrWhileHidden)
     m_window.visible = false;
     m_engine->RequestRedraw(nullptr, nullptr, false);
     EXPECT_TRUE(m_window.calls.empty());
+}
+
+// A redraw another thread asks for while a batch is open (a value changed beside a program
+// switch) is drawn at the flush after the batch, even when the batch's end draws nothing; the
+// batch's own requests are left to its end.
+TEST_F(RedrawRequests, ARedrawAskedOnAnotherThreadDuringABatchIsDrawnAtTheFlushAfterIt)
+{
+    for (const bool anotherThread : {false, true})
+    {
+        m_window.calls.clear();
+        m_engine->BeginBatchUpdate(true, false, false);
+        if (anotherThread)
+            std::thread([this] { m_engine->RequestRedraw(nullptr, nullptr, true); }).join();
+        else
+            m_engine->RequestRedraw(nullptr, nullptr, true);
+        m_engine->FlushRedrawRequests();
+        EXPECT_TRUE(m_window.calls.empty());
+        m_engine->EndBatchUpdate(true, false, false, false);
+        m_engine->FlushRedrawRequests();
+        EXPECT_EQ(m_window.calls,
+                  anotherThread ? std::vector<std::string>{"all item"} : std::vector<std::string>{})
+            << anotherThread;
+    }
 }
 
 TEST_F(RedrawRequests, ComponentPaintedAtOnceWithPanelsBelowTwo)
