@@ -222,7 +222,8 @@ void EnterGuiPass()
 {
     AudioEngineMutex& mutex = GetAudioEngineMutex();
     ++t_guiPasses;
-    // A pass follows another at once, and the mutex does not queue its waiters.
+    // A pass follows another at once: a waiter not yet asleep in the mutex would find it taken
+    // again.
     if (!mutex.IsHeldByThisThread())
         lockorder::LetWaitingIn(lockorder::kAudioRank,
                                 std::chrono::steady_clock::now() + lockorder::kLetWaitingInAtMost);
