@@ -599,7 +599,7 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
 {
     CSynth* synth = GetSynth();
     if (synth != nullptr)
-        ++synth->m_batchNesting;
+        synth->RaiseBatchCount();
     const int32_t ownVersion = GetOwnChunkVersion();
     const int32_t lowest = std::max(ReadIntInput(7), 0);
     const int32_t highest = CInst::IsInputLinked(8) ? std::max(lowest, ReadIntInput(8)) : INT_MAX;
@@ -659,8 +659,7 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
     }
     if (synth != nullptr)
     {
-        if (synth->m_batchNesting > 0)
-            --synth->m_batchNesting;
+        synth->LowerBatchCount();
         synth->RequestRedraw(nullptr, nullptr, false);
     }
     return success;

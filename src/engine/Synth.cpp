@@ -104,6 +104,8 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
 
 CSynth::~CSynth()
 {
+    // An owed rebuild that the GUI thread delivers before the schematic goes builds nothing.
+    m_tearingDown.store(true);
     // No MIDI input device delivers to this engine any more; the devices stay open.
     DetachMidiInReceiver(this);
     // The device threads render through this engine: its devices close first.

@@ -511,6 +511,23 @@ public:
     // Bracket a batch change (program switches, chunk loads, larger edits). Batches nest: the
     // redraw waits for the outermost end; every end lets compiling and refreshing go on.
     void BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices);
+    // The batch count alone, raised and lowered by hand around steps that no component should
+    // repaint half done (a load, a chunk, a re-insertion); the outermost raise records its
+    // thread (m_batchThread). A lowering without a raise leaves the count at 0.
+    void RaiseBatchCount()
+    {
+        if (m_batchNesting++ == 0)
+            m_batchThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    void LowerBatchCount()
+    {
+        int32_t count = m_batchNesting.load();
+        while (count > 0 && !m_batchNesting.compare_exchange_weak(count, count - 1))
+        {
+        }
+        if (count == 1)
+            m_batchThread.store(std::thread::id(), std::memory_order_relaxed);
+    }
     void EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fullRebuild);
     // After an edit; nothing while refreshing is suspended.
     void RefreshSchematic(bool rebuildAudio, bool relinkWireless, bool reparse);
@@ -547,6 +564,8 @@ public:
     // Set first thing by the destructor: components that go with the engine leave its lists
     // alone (IsEngineClosing).
     bool m_closing = false;
+    // Set at the destructor's start, before it waits for the engine's threads: any thread.
+    std::atomic<bool> m_tearingDown{false};
     // Set by the destructor too, and while the editor deletes a component it has already
     // taken out of its module: wireless components, unlinked then, skip their unlinking.
     bool m_deleting = false;

@@ -10,6 +10,7 @@
 #include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "platform/AudioThread.h"
 #include "platform/sys/AddressWait.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -401,8 +402,7 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
         // whole; a pause counted meanwhile would make the rest of it silence, also offline.
         if (pauseAudio)
             ++m_audioPause;
-        if (m_batchNesting++ == 0)
-            m_batchThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        RaiseBatchCount();
         m_compileSuspended = true;
         m_refreshSuspended = true;
         if (freeVoices)
@@ -422,8 +422,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     {
         AudioEngineGuard lock;
         // An unmatched end leaves the count at 0, so that later batches still pair up.
-        if (m_batchNesting > 0 && --m_batchNesting == 0)
-            m_batchThread.store(std::thread::id(), std::memory_order_relaxed);
+        LowerBatchCount();
         // Every end lets compiling and refreshing go on, also inside an outer count that a
         // plug-in's load or a chunk raises by hand: nothing else would lift them there.
         m_compileSuspended = false;
@@ -434,8 +433,10 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     }
     if (rebuild)
     {
-        // A rebuild left to after a hold may carry changes a relink does not.
-        if (fullRebuild || m_rebuildOwed.load())
+        // A rebuild left to after a hold may carry changes a relink does not. On the audio
+        // thread a relink still serves: the owed rebuild follows on the GUI thread, and the
+        // block does not compile the whole code.
+        if (fullRebuild || (m_rebuildOwed.load() && !platform::IsAudioThread()))
         {
             RebuildAudioOutsideHold();
         }

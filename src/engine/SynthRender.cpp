@@ -260,7 +260,7 @@ void CSynth::RebuildIfOwed()
         suspended = m_compileSuspended;
     }
     // Suspended: the batch or load under way rebuilds fully when it ends.
-    if (m_rebuildOwed.load() && !suspended)
+    if (m_rebuildOwed.load() && !suspended && !m_tearingDown.load())
         RebuildAudio();
 }
 

@@ -225,7 +225,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host, CPluginFile* file)
         if (hasPanel)
             new CVst2Editor(this, m_schematicWnd, m_rootModule);
 
-        --m_synth->m_batchNesting;
+        m_synth->LowerBatchCount();
         m_hostReceivesMidi = canHostDo("receiveVstMidiEvent");
         programsAreChunks();
         if (double(sampleRate) != m_lastSampleRate && IsRunnableSampleRate(sampleRate))

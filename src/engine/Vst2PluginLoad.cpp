@@ -93,7 +93,7 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
         container->m_zoom = LimitStoredZoom(m_header.m_zoom);
 
     m_synth->m_compileSuspended = true;
-    ++m_synth->m_batchNesting;
+    m_synth->RaiseBatchCount();
     m_synth->m_ready = false;
 
     m_synth->m_imagePool.Load(ar);

@@ -571,6 +571,13 @@ TEST_F(RedrawRequests, ARedrawAskedOnAnotherThreadDuringABatchIsDrawnAtTheFlushA
                   anotherThread ? std::vector<std::string>{"all item"} : std::vector<std::string>{})
             << anotherThread;
     }
+    // A count raised by hand (a chunk, a re-insertion) leaves its own thread's requests to it.
+    m_window.calls.clear();
+    m_engine->RaiseBatchCount();
+    m_engine->RequestRedraw(nullptr, nullptr, true);
+    m_engine->LowerBatchCount();
+    m_engine->FlushRedrawRequests();
+    EXPECT_TRUE(m_window.calls.empty());
 }
 
 TEST_F(RedrawRequests, ComponentPaintedAtOnceWithPanelsBelowTwo)

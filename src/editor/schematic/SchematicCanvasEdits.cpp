@@ -302,7 +302,7 @@ void CSchematicCanvas::ReinsertItems(const std::vector<CInstHandle>& items)
     // refresh repaints it afterwards.
     CSynth* engine = GetEngine();
     if (engine != nullptr)
-        ++engine->m_batchNesting;
+        engine->RaiseBatchCount();
     {
         AudioEngineGuard lock;
         for (auto item = items.rbegin(); item != items.rend(); ++item)
@@ -311,7 +311,7 @@ void CSchematicCanvas::ReinsertItems(const std::vector<CInstHandle>& items)
         items.front().RefreshParentPins();
     }
     if (engine != nullptr)
-        --engine->m_batchNesting;
+        engine->LowerBatchCount();
 }
 
 // Making a module --------------------------------------------------------------------------------
