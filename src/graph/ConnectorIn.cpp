@@ -7,6 +7,7 @@
 #include "graph/Link.h"
 #include "graph/LinksChangedHold.h"
 #include "graph/SchematicControlArea.h"
+#include "graph/TextBound.h"
 #include "graph/ValueCombination.h"
 #include "registry/ConnectorTypes.h"
 
@@ -92,6 +93,7 @@ platform::PointF CConnectorIn::GetPoint(int32_t passId)
 
 std::string CConnectorIn::GetString(int32_t passId)
 {
+    const CTextBoundRead read;
     std::string text;
     // The first link's text is taken as it comes, not copied: an array's text may be long.
     ForEachLink(

@@ -34,10 +34,12 @@ constexpr double kMostShownTextBytes = 1 << 20;
 
 // The bytes of text that can show in a layout rectangle of pixels: a character takes at least a
 // pixel of its line, a line the font's line spacing (at least a pixel), each line ends in a line
-// break and a character takes at most four bytes.
+// break and a character takes at most four bytes. A width or height of 0 is open (the layout
+// sets no limit there): only the largest draw bounds it.
 size_t ShowableTextBytes(const platform::RectF& layout, const platform::Font& font)
 {
-    const auto pixels = [](double length) { return length > 0 ? std::ceil(length) : 0.0; };
+    const auto pixels = [](double length)
+    { return length > 0 ? std::ceil(length) : kMostShownTextBytes; };
     const double spacing = std::max(double(font.GetHeight()), 1.0);
     const double lines = pixels(std::min(double(layout.Height), kMostShownTextBytes)) / spacing + 1;
     const double columns = pixels(std::min(double(layout.Width), kMostShownTextBytes)) + 1;

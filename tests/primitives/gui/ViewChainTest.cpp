@@ -492,6 +492,58 @@ TEST_F(ViewChain, TextOfAHugeArrayIsMadeOnlyAsFarAsTheAreaShows)
     EXPECT_EQ(CTextBound::Current(), std::numeric_limits<size_t>::max());
 }
 
+// A component between the array and the draw (here one that hands its string input on) reads
+// its input whole: the draw's bound is for the text it reads itself, and a part past it (a
+// substring further on) must still be found.
+class StringPassOn : public DrawValueSource
+{
+public:
+    explicit StringPassOn(CInstCustom* parent) : DrawValueSource(parent, kCtString)
+    {
+        m_inputs.push_back(new CConnectorIn(this, 0, 0, 1));
+        m_inputs.back()->SetType(kCtString);
+    }
+    std::string R2L_GetString(int32_t passId, int) override
+    {
+        return GetInput(0)->GetString(passId);
+    }
+};
+
+TEST_F(ViewChain, AComponentBetweenTheArrayAndTheDrawReadsItsInputWhole)
+{
+    auto* text = Add<CInstDrawText>();
+    DrawSource(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
+    DrawSource(text, 2, kCtColour)->colour = platform::Color(0xFF000000);
+    auto* source = new BoundNotingArray(schematic.root);
+    source->values.resize(4096);
+    schematic.root->m_content->AddComponent(source);
+    auto* between = new StringPassOn(schematic.root);
+    schematic.root->m_content->AddComponent(between);
+    schematic.Link(source, 0, between, 0);
+    schematic.Link(between, 0, text, 3);
+    platform::Bitmap target(160, 80);
+    Draw(text, target);
+    ASSERT_EQ(source->bounds.size(), 1u);
+    EXPECT_EQ(source->bounds[0], std::numeric_limits<size_t>::max());
+}
+
+// An area of no width and height sets the text no limit (text at a point): only the largest
+// draw bounds what is asked for.
+TEST_F(ViewChain, AnOpenAreaBoundsTheTextOnlyByTheLargestDraw)
+{
+    auto* text = Add<CInstDrawText>();
+    DrawSource(text, 1, kCtArea)->area = platform::RectF{2, 2, 0, 0};
+    DrawSource(text, 2, kCtColour)->colour = platform::Color(0xFF000000);
+    auto* source = new BoundNotingArray(schematic.root);
+    source->values.resize(16);
+    schematic.root->m_content->AddComponent(source);
+    schematic.Link(source, 0, text, 3);
+    platform::Bitmap target(160, 80);
+    Draw(text, target);
+    ASSERT_EQ(source->bounds.size(), 1u);
+    EXPECT_EQ(source->bounds[0], size_t(1) << 20);
+}
+
 // No GUI thread ticks the redraw components meanwhile: a tick of its own would hold the GUI
 // lock, under which a trigger of the test's thread leaves its redraw to the next tick.
 class Repaint : private ManualGuiLoop, public ViewBench
