@@ -1411,9 +1411,16 @@ public:
             });
     }
     // Stops them, waits until every one is closed and unloaded, and prints what they did; false
-    // when the open aside failed.
-    bool Close()
+    // when the open aside failed, or was asked for (openAsked) and never came: no render reached
+    // its sample.
+    bool Close(bool openAsked = false)
     {
+        if (openAsked && !m_opener.joinable())
+        {
+            std::fprintf(stderr, "velmorant-host: --beside-open-at: no render reached the sample; "
+                                 "the files beside were not opened\n");
+            m_openFailed = true;
+        }
         if (m_opener.joinable())
             m_opener.join();
         for (auto& beside : m_instances)
@@ -1949,7 +1956,7 @@ int Run(Options& options)
         if (pass > 1)
             Dispatch(rendering, effClose);
     }
-    if (!beside.Close())
+    if (!beside.Close(opensLater && ready))
         result = tools::kExitFailed;
     if (options.reportThreads)
         for (const auto& [id, name] : ListThreads())

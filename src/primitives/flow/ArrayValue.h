@@ -159,8 +159,8 @@ template <typename At>
 bool CopyTextsWithinBytes(int64_t count, const At& at, CInst::StringArray& array)
 {
     array.clear();
-    constexpr int64_t kElementBytes = int64_t(sizeof(std::string));
-    array.reserve(size_t(std::clamp<int64_t>(count, 0, kMaxArrayBytes / kElementBytes)));
+    // The count is the library's word: the array grows as its texts are admitted.
+    array.reserve(size_t(std::clamp<int64_t>(count, 0, 4096)));
     int64_t textBytes = 0;
     for (int64_t i = 0; i < count; ++i)
     {

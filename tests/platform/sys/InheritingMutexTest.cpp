@@ -71,8 +71,9 @@ TEST(InheritingMutex, AWaiterOfRealTimePriorityLendsItToTheHolder)
         {
             mutex.lock();
             holderId = gettid();
+            // Asleep, not spinning: raised to real-time priority it would keep a processor.
             while (!release)
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             mutex.unlock();
         });
     ASSERT_TRUE(WaitFor([&] { return holderId.load() != 0; }));
